@@ -1,0 +1,368 @@
+/*
+ * KxLib - device-access library for the Tavo Interface family.
+ *
+ * A flat C interface: every function returns a 32-bit result code (0 = success,
+ * otherwise one of the KXLIB_ERR_ / KXLIB_INFO_ / KXLIB_FIRMWARE_ codes below, or
+ * a system error value handed on from the USB driver), except the accessors,
+ * which return a value with a documented "none" value.  Texts are 8-bit,
+ * zero-terminated, Windows-1252.
+ */
+#ifndef KXLIB_KXLIB_H
+#define KXLIB_KXLIB_H
+
+#include <stdint.h>
+
+#if defined(KXLIB_BUILDING)
+#define KXLIB_API __attribute__((visibility("default")))
+#else
+#define KXLIB_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opaque device handle: the address of a device slot; NULL means none. */
+typedef struct KxDeviceSlot* KxDeviceHandle;
+
+/* USB driver operations, see KxUsbDriver.h. */
+typedef struct KxUsbDriverOps KxUsbDriverOps;
+
+/* Device type codes (GetKxDeviceTyp). */
+#define KX_LUMIC_IF             10u
+#define KX_LUMIC_IF_SLAVE       20u
+#define KX_TAVO_IF_LIM          50u
+#define KX_TAVO_IF_USB          60u
+#define KX_TAVO_IF_COM          70u
+#define KX_TAVO_IF_OVER_RF      80u
+#define KX_TAVO_IO_EXTENSION    90u
+#define KX_TAVO_RF_DATA_LINK   110u
+
+/* Link kinds of a device slot. */
+#define KX_LINK_COM              1u
+#define KX_LINK_USB             50u
+
+/* Memory blocks / program numbers. */
+#define KX_MEM_FLASH1            0u
+#define KX_MEM_FLASH2            1u
+#define KX_MEM_RAM               2u
+
+/* Download modes (DownloadKxProgram). */
+#define KX_DOWNLOAD_STORE            1u
+#define KX_DOWNLOAD_STORE_AND_START  2u
+
+/* Sizes of the command buffers. */
+#define KX_MEMORY_LAYOUT_SIZE   30u
+#define KX_PROGRAM_NAME_SIZE    80u
+#define KX_MEMORY_DATA_SIZE     64u
+
+/* Library version 1.61: major in bits 8..15, minor in bits 0..7. */
+#define KXLIB_VERSION          317u
+
+/* Result codes. */
+#define KXLIB_ERR_SUCCESS                            0x00000000U
+#define KXLIB_ERR_CRC                                0xE0000001U
+#define KXLIB_ERR_BTSTUFF                            0xE0000002U
+#define KXLIB_ERR_DATA_TOGGLE_MISMATCH               0xE0000003U
+#define KXLIB_ERR_STALL_PID                          0xE0000004U
+#define KXLIB_ERR_DEV_NOT_RESPONDING                 0xE0000005U
+#define KXLIB_ERR_PID_CHECK_FAILURE                  0xE0000006U
+#define KXLIB_ERR_UNEXPECTED_PID                     0xE0000007U
+#define KXLIB_ERR_DATA_OVERRUN                       0xE0000008U
+#define KXLIB_ERR_DATA_UNDERRUN                      0xE0000009U
+#define KXLIB_ERR_RESERVED1                          0xE000000AU
+#define KXLIB_ERR_RESERVED2                          0xE000000BU
+#define KXLIB_ERR_BUFFER_OVERRUN                     0xE000000CU
+#define KXLIB_ERR_BUFFER_UNDERRUN                    0xE000000DU
+#define KXLIB_ERR_NOT_ACCESSED                       0xE000000FU
+#define KXLIB_ERR_FIFO                               0xE0000010U
+#define KXLIB_ERR_XACT_ERROR                         0xE0000011U
+#define KXLIB_ERR_BABBLE_DETECTED                    0xE0000012U
+#define KXLIB_ERR_DATA_BUFFER_ERROR                  0xE0000013U
+#define KXLIB_ERR_ENDPOINT_HALTED                    0xE0000030U
+#define KXLIB_ERR_NO_MEMORY                          0xE0000100U
+#define KXLIB_ERR_INVALID_URB_FUNCTION               0xE0000200U
+#define KXLIB_ERR_INVALID_PARAMETER                  0xE0000300U
+#define KXLIB_ERR_ERROR_BUSY                         0xE0000400U
+#define KXLIB_ERR_INVALID_PIPE_HANDLE                0xE0000600U
+#define KXLIB_ERR_NO_BANDWIDTH                       0xE0000700U
+#define KXLIB_ERR_INTERNAL_HC_ERROR                  0xE0000800U
+#define KXLIB_ERR_ERROR_SHORT_TRANSFER               0xE0000900U
+#define KXLIB_ERR_BAD_START_FRAME                    0xE0000A00U
+#define KXLIB_ERR_ISOCH_REQUEST_FAILED               0xE0000B00U
+#define KXLIB_ERR_FRAME_CONTROL_OWNED                0xE0000C00U
+#define KXLIB_ERR_FRAME_CONTROL_NOT_OWNED            0xE0000D00U
+#define KXLIB_ERR_NOT_SUPPORTED                      0xE0000E00U
+#define KXLIB_ERR_INVALID_CONFIGURATION_DESCRIPTOR   0xE0000F00U
+#define KXLIB_ERR_FAILED                             0xE0001000U
+#define KXLIB_ERR_INVALID_INBUFFER                   0xE0001001U
+#define KXLIB_ERR_INVALID_OUTBUFFER                  0xE0001002U
+#define KXLIB_ERR_OUT_OF_MEMORY                      0xE0001003U
+#define KXLIB_ERR_PENDING_REQUESTS                   0xE0001004U
+#define KXLIB_ERR_ALREADY_CONFIGURED                 0xE0001005U
+#define KXLIB_ERR_NOT_CONFIGURED                     0xE0001006U
+#define KXLIB_ERR_OPEN_PIPES                         0xE0001007U
+#define KXLIB_ERR_ALREADY_BOUND                      0xE0001008U
+#define KXLIB_ERR_NOT_BOUND                          0xE0001009U
+#define KXLIB_ERR_DEVICE_NOT_PRESENT                 0xE000100AU
+#define KXLIB_ERR_CONTROL_NOT_SUPPORTED              0xE000100BU
+#define KXLIB_ERR_TIMEOUT                            0xE000100CU
+#define KXLIB_ERR_INVALID_RECIPIENT                  0xE000100DU
+#define KXLIB_ERR_INVALID_TYPE                       0xE000100EU
+#define KXLIB_ERR_INVALID_IOCTL                      0xE000100FU
+#define KXLIB_ERR_INVALID_DIRECTION                  0xE0001010U
+#define KXLIB_ERR_TOO_MUCH_ISO_PACKETS               0xE0001011U
+#define KXLIB_ERR_POOL_EMPTY                         0xE0001012U
+#define KXLIB_ERR_PIPE_NOT_FOUND                     0xE0001013U
+#define KXLIB_ERR_INVALID_ISO_PACKET                 0xE0001014U
+#define KXLIB_ERR_OUT_OF_ADDRESS_SPACE               0xE0001015U
+#define KXLIB_ERR_INTERFACE_NOT_FOUND                0xE0001016U
+#define KXLIB_ERR_INVALID_DEVICE_STATE               0xE0001017U
+#define KXLIB_ERR_INVALID_PARAM                      0xE0001018U
+#define KXLIB_ERR_INVALID_POWER_STATE                0xE000101AU
+#define KXLIB_ERR_POWER_DOWN                         0xE000101BU
+#define KXLIB_ERR_VERSION_MISMATCH                   0xE000101CU
+#define KXLIB_ERR_SET_CONFIGURATION_FAILED           0xE000101DU
+#define KXLIB_ERR_VID_RESTRICTION                    0xE0001080U
+#define KXLIB_ERR_ISO_RESTRICTION                    0xE0001081U
+#define KXLIB_ERR_BULK_RESTRICTION                   0xE0001082U
+#define KXLIB_ERR_EP0_RESTRICTION                    0xE0001083U
+#define KXLIB_ERR_PIPE_RESTRICTION                   0xE0001084U
+#define KXLIB_ERR_PIPE_SIZE_RESTRICTION              0xE0001085U
+#define KXLIB_ERR_CONTROL_RESTRICTION                0xE0001086U
+#define KXLIB_ERR_INTERRUPT_RESTRICTION              0xE0001087U
+#define KXLIB_ERR_DEVICE_NOT_FOUND                   0xE0001100U
+#define KXLIB_ERR_SOME_DEVICES_ARE_OPEN              0xE0001101U
+#define KXLIB_ERR_DEVICE_IS_OPEN                     0xE0001102U
+#define KXLIB_ERR_DEVICE_NOT_OPEN                    0xE0001103U
+#define KXLIB_ERR_NO_SUCH_DEVICE_INSTANCE            0xE0001104U
+#define KXLIB_ERR_INVALID_FUNCTION_PARAM             0xE0001105U
+#define KXLIB_ERR_DESTROY_DEVICE_LIST                0xE0001106U
+#define KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS          0xE0001107U
+#define KXLIB_ERR_CLOSE_DEVICE                       0xE0001108U
+#define KXLIB_ERR_DEVICE_NOT_SUPPORTET               0xE0001281U
+#define KXLIB_ERR_WRONG_DEVICE_NUMBER                0xE0001282U
+#define KXLIB_ERR_UNKNOWN_DEVICE_HANDLE              0xE0001283U
+#define KXLIB_ERR_WRONG_USB_HANDLE                   0xE0001284U
+#define KXLIB_ERR_WRONG_PATHNAME                     0xE0001285U
+#define KXLIB_ERR_LIB_IS_INITIALIZED                 0xE0001286U
+#define KXLIB_ERR_LIB_IS_NOT_INITIALIZED             0xE0001287U
+#define KXLIB_ERR_SERIAL_NR_UNKNOWN                  0xE0001288U
+#define KXLIB_ERR_POWER_TOO_LOW                      0xE0001289U
+#define KXLIB_ERR_WRONG_RETURN_VALUE                 0xE000128AU
+#define KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED     0xE000128BU
+#define KXLIB_ERR_USB_MUT0                           0xE0001290U
+#define KXLIB_ERR_USB_MUT1                           0xE0001291U
+#define KXLIB_ERR_USB_MUT2                           0xE0001292U
+#define KXLIB_ERR_USB_MUT3                           0xE0001293U
+#define KXLIB_ERR_USB_DEVICE_IS_IN_USE               0xE0001295U
+#define KXLIB_ERR_THREAD_NOT_STARTABLE               0xE00012A0U
+#define KXLIB_ERR_THREAD_NOT_STARTABLE_X1            0xE00012A1U
+#define KXLIB_ERR_THREAD_NOT_STARTABLE_X2            0xE00012A2U
+#define KXLIB_ERR_THREAD_NOT_STARTABLE_X3            0xE00012A3U
+#define KXLIB_ERR_OTHER_THREAD_FOR_SAME_DEVICE_IS_RUN 0xE00012A4U
+#define KXLIB_ERR_THREAD_IS_RUNNING                  0xE00012A5U
+#define KXLIB_ERR_THREAD_NOT_RUNNING                 0xE00012A6U
+#define KXLIB_ERR_THREAD_X1                          0xE00012A7U
+#define KXLIB_ERR_THREAD_X2                          0xE00012A8U
+#define KXLIB_ERR_THREAD_WRITE_USB                   0xE00012A9U
+#define KXLIB_ERR_THREAD_READ_USB                    0xE00012AAU
+#define KXLIB_ERR_THREAD_IS_NORMAL_STOPPED           0xE00012ABU
+#define KXLIB_ERR_THREAD_WAIT_TIMEOUT                0xE00012ACU
+#define KXLIB_ERR_THREAD_WRITE_COM                   0xE00012ADU
+#define KXLIB_ERR_THREAD_READ_COM                    0xE00012AEU
+#define KXLIB_ERR_DOWNLOAD                           0xE00012C0U
+#define KXLIB_ERR_DOWNLOAD_WRONG_PARAMETER           0xE00012C1U
+#define KXLIB_ERR_DOWNLOAD_WRONG_MEM_BLOCK           0xE00012C2U
+#define KXLIB_ERR_DOWNLOAD_DATA_SIZE_IS_NULL         0xE00012C3U
+#define KXLIB_ERR_DOWNLOAD_DATA_SIZE_TOO_BIG         0xE00012C4U
+#define KXLIB_ERR_DOWNLOAD_DATA_SIZE                 0xE00012C5U
+#define KXLIB_ERR_DOWNLOAD_ERASE                     0xE00012C6U
+#define KXLIB_ERR_DOWNLOAD_F5                        0xE00012C7U
+#define KXLIB_ERR_DOWNLOAD_PROG_SNF1                 0xE00012C8U
+#define KXLIB_ERR_DOWNLOAD_PROG_SNF2                 0xE00012C9U
+#define KXLIB_ERR_DOWNLOAD_BLOCK                     0xE00012CAU
+#define KXLIB_ERR_DOWNLOAD_BLOCK_NR                  0xE00012CBU
+#define KXLIB_ERR_DOWNLOAD_CRC                       0xE00012CDU
+#define KXLIB_ERR_IF_NO_PROGRAM                      0xE00012E0U
+#define KXLIB_ERR_IF_PROGRAM_IS_RUNNING              0xE00012E1U
+#define KXLIB_ERR_IF_NO_PROGRAM_IS_RUNNING           0xE00012E2U
+#define KXLIB_ERR_IF_WRONG_PROG_NUMBER               0xE00012E3U
+#define KXLIB_ERR_IF_BUFFER_TOO_SMALL                0xE00012E4U
+#define KXLIB_ERR_IF_MEM_ADDRESS                     0xE00012E5U
+#define KXLIB_ERR_IF_MEM_VERIFY                      0xE00012E6U
+#define KXLIB_ERR_IF_NOT_SUPPORTET_MODUS             0xE00012E7U
+#define KXLIB_ERR_IF_FUNCTION_NOT_SUPPORT            0xE00012E8U
+#define KXLIB_ERR_FUNCTION_OVER_RF_NOT_ALLOWED       0xE00012E9U
+#define KXLIB_INFO_PROGRAM_0_IS_RUNNING              0xE0001600U
+#define KXLIB_INFO_PROGRAM_1_IS_RUNNING              0xE0001601U
+#define KXLIB_INFO_PROGRAM_2_IS_RUNNING              0xE0001602U
+#define KXLIB_INFO_ONLINE_MODUS                      0xE0001620U
+#define KXLIB_FIRMWARE_UPDATE_FILE_WRONG_0           0xE0001800U
+#define KXLIB_FIRMWARE_UPDATE_CRC                    0xE0001801U
+#define KXLIB_FIRMWARE_UPDATE_FILE_OLD               0xE0001802U
+#define KXLIB_FIRMWARE_UPDATE_FILE_WRONG_1           0xE0001803U
+#define KXLIB_ERR_PORT_NUMBER                        0xE0001900U
+#define KXLIB_ERR_WRONG_PORT                         0xE0001901U
+#define KXLIB_ERR_PORT_NUMBER_IS_NULL                0xE0001902U
+#define KXLIB_ERR_TYP                                0xE0001903U
+#define KXLIB_ERR_PORT_NOT_FOUND                     0xE0001904U
+#define KXLIB_ERR_ACCESS_DENIED                      0xE0001905U
+#define KXLIB_ERR_OPEN_COM                           0xE0001906U
+#define KXLIB_ERR_CLOSE_COM                          0xE0001907U
+#define KXLIB_ERR_INIT_COM                           0xE0001908U
+#define KXLIB_ERR_INIT_COM_TIMEOUT                   0xE0001909U
+#define KXLIB_ERR_WRITE_COM                          0xE000190AU
+#define KXLIB_ERR_READ_COM                           0xE000190BU
+#define KXLIB_ERR_READ_COM_NUMBER                    0xE000190CU
+#define KXLIB_ERR_READ_COM_NOTHING                   0xE000190DU
+#define KXLIB_ERR_RF_NOT_INSTALLED                   0xE0001A00U
+#define KXLIB_ERR_RF_WRONG_CHANNEL                   0xE0001A01U
+#define KXLIB_ERR_RF_WRONG_SUB_CHANNEL               0xE0001A02U
+#define KXLIB_ERR_RF_NO_CONNECTION                   0xE0001A03U
+#define KXLIB_ERR_RF_NO_CONNECTION_A                 0xE0001A04U
+#define KXLIB_ERR_RF_NO_CONNECTION_B                 0xE0001A05U
+#define KXLIB_ERR_RF_NO_CONNECTION_C                 0xE0001A06U
+#define KXLIB_ERR_RF_TIMEOUT_1                       0xE0001A08U
+#define KXLIB_ERR_RF_TIMEOUT_2                       0xE0001A09U
+#define KXLIB_ERR_RF_FW_OLD1                         0xE0001A0AU
+#define KXLIB_ERR_RF_INTERNAL_1                      0xE0001A0DU
+#define KXLIB_ERR_RF_NO_INTERFACE_MODULE_FOUND       0xE0001A0EU
+#define KXLIB_ERR_DLL_NOT_LOADABLE                   0xE0001B00U
+#define KXLIB_ERR_DLL_FUNCTION_ERROR                 0xE0001B01U
+#define KXLIB_ERR_MSG_HWID_WRONG                     0xE0001C00U
+#define KXLIB_ERR_MSG_BUFFER_FULL_TIMEOUT            0xE0001C01U
+#define KXLIB_ERR_UNKNOWN_OPTION_VALUE               0xE0001D00U
+#define KXLIB_ERR_INTERFACE_00                       0xE0001F00U
+#define KXLIB_ERR_INTERFACE_01                       0xE0001F01U
+#define KXLIB_ERR_INTERFACE_02                       0xE0001F02U
+#define KXLIB_ERR_INTERFACE_03                       0xE0001F03U
+#define KXLIB_ERR_INTERFACE_04                       0xE0001F04U
+#define KXLIB_ERR_INTERFACE_05                       0xE0001F05U
+#define KXLIB_ERR_INTERFACE_06                       0xE0001F06U
+#define KXLIB_ERR_INTERFACE_07                       0xE0001F07U
+#define KXLIB_ERR_INTERFACE_08                       0xE0001F08U
+#define KXLIB_ERR_INTERFACE_09                       0xE0001F09U
+#define KXLIB_ERR_INTERFACE_0A                       0xE0001F0AU
+#define KXLIB_ERR_INTERFACE_0B                       0xE0001F0BU
+#define KXLIB_ERR_INTERFACE_0C                       0xE0001F0CU
+#define KXLIB_ERR_INTERFACE_0D                       0xE0001F0DU
+#define KXLIB_ERR_INTERFACE_0E                       0xE0001F0EU
+#define KXLIB_ERR_INTERFACE_0F                       0xE0001F0FU
+#define KXLIB_ERR_INTERFACE_D0                       0xE0001FD0U
+#define KXLIB_ERR_INTERFACE_D1                       0xE0001FD1U
+#define KXLIB_ERR_INTERFACE_D2                       0xE0001FD2U
+#define KXLIB_ERR_INTERFACE_D3                       0xE0001FD3U
+#define KXLIB_ERR_INTERFACE_D4                       0xE0001FD4U
+#define KXLIB_ERR_INTERFACE_D5                       0xE0001FD5U
+#define KXLIB_ERR_INTERFACE_D6                       0xE0001FD6U
+#define KXLIB_ERR_INTERFACE_D7                       0xE0001FD7U
+#define KXLIB_ERR_INTERFACE_D8                       0xE0001FD8U
+#define KXLIB_ERR_INTERFACE_D9                       0xE0001FD9U
+#define KXLIB_ERR_INTERFACE_DA                       0xE0001FDAU
+#define KXLIB_ERR_INTERFACE_DB                       0xE0001FDBU
+#define KXLIB_ERR_INTERFACE_DC                       0xE0001FDCU
+#define KXLIB_ERR_INTERFACE_DD                       0xE0001FDDU
+#define KXLIB_ERR_INTERFACE_DE                       0xE0001FDEU
+#define KXLIB_ERR_INTERFACE_DF                       0xE0001FDFU
+#define KXLIB_ERR_INTERFACE_E0                       0xE0001FE0U
+#define KXLIB_ERR_INTERFACE_E1                       0xE0001FE1U
+#define KXLIB_ERR_INTERFACE_E2                       0xE0001FE2U
+#define KXLIB_ERR_INTERFACE_E3                       0xE0001FE3U
+#define KXLIB_ERR_INTERFACE_E4                       0xE0001FE4U
+#define KXLIB_ERR_INTERFACE_E5                       0xE0001FE5U
+#define KXLIB_ERR_INTERFACE_E6                       0xE0001FE6U
+#define KXLIB_ERR_INTERFACE_E7                       0xE0001FE7U
+#define KXLIB_ERR_INTERFACE_E8                       0xE0001FE8U
+#define KXLIB_ERR_INTERFACE_E9                       0xE0001FE9U
+#define KXLIB_ERR_INTERFACE_EA                       0xE0001FEAU
+#define KXLIB_ERR_INTERFACE_EB                       0xE0001FEBU
+#define KXLIB_ERR_INTERFACE_EC                       0xE0001FECU
+#define KXLIB_ERR_INTERFACE_ED                       0xE0001FEDU
+#define KXLIB_ERR_INTERFACE_EE                       0xE0001FEEU
+#define KXLIB_ERR_INTERFACE_EF                       0xE0001FEFU
+#define KXLIB_ERR_INTERFACE_F0                       0xE0001FF0U
+#define KXLIB_ERR_INTERFACE_F1                       0xE0001FF1U
+#define KXLIB_ERR_INTERFACE_F2                       0xE0001FF2U
+#define KXLIB_ERR_INTERFACE_F3                       0xE0001FF3U
+#define KXLIB_ERR_INTERFACE_F4                       0xE0001FF4U
+#define KXLIB_ERR_INTERFACE_F5                       0xE0001FF5U
+#define KXLIB_ERR_INTERFACE_F6                       0xE0001FF6U
+#define KXLIB_ERR_INTERFACE_F7                       0xE0001FF7U
+#define KXLIB_ERR_INTERFACE_F8                       0xE0001FF8U
+#define KXLIB_ERR_INTERFACE_F9                       0xE0001FF9U
+#define KXLIB_ERR_INTERFACE_FA                       0xE0001FFAU
+#define KXLIB_ERR_INTERFACE_FB                       0xE0001FFBU
+#define KXLIB_ERR_INTERFACE_FC                       0xE0001FFCU
+#define KXLIB_ERR_INTERFACE_FD                       0xE0001FFDU
+#define KXLIB_ERR_INTERFACE_FE                       0xE0001FFEU
+#define KXLIB_ERR_INTERFACE_FF                       0xE0001FFFU
+#define KXLIB_ERR_SET_CONFIG_FAILED                  0xE0002000U
+#define KXLIB_ERR_USBD_BUFFER_TOO_SMALL              0xE0003000U
+#define KXLIB_ERR_USBD_INTERFACE_NOT_FOUND           0xE0004000U
+#define KXLIB_ERR_INVALID_PIPE_FLAGS                 0xE0005000U
+#define KXLIB_ERR_USBD_TIMEOUT                       0xE0006000U
+#define KXLIB_ERR_DEVICE_GONE                        0xE0007000U
+#define KXLIB_ERR_STATUS_NOT_MAPPED                  0xE0008000U
+#define KXLIB_ERR_CANCELED                           0xE0010000U
+#define KXLIB_ERR_ISO_NOT_ACCESSED_BY_HW             0xE0020000U
+#define KXLIB_ERR_ISO_TD_ERROR                       0xE0030000U
+#define KXLIB_ERR_ISO_NA_LATE_USBPORT                0xE0040000U
+#define KXLIB_ERR_ISO_NOT_ACCESSED_LATE              0xE0050000U
+#define KXLIB_ERR_INSUFFICIENT_RESOURCES             0xE8001000U
+
+/* Library frame. */
+KXLIB_API uint32_t GetKxLibVersion(void);
+KXLIB_API uint32_t InitKxLib(void);
+KXLIB_API uint32_t CloseKxLib(void);
+KXLIB_API uint32_t IsKxLibInit(void);
+KXLIB_API uint32_t GetKxUsbDeviceCount(void);
+KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index);
+KXLIB_API uint32_t CloseAllKxDevices(void);
+
+/* Slot accessors: texts point into the slot, valid until the next USB listing
+ * or CloseKxLib; NULL (or 0) for an invalid handle.  GetKxDeviceTyp answers
+ * KXLIB_ERR_UNKNOWN_DEVICE_HANDLE for an invalid handle (every type is < 1000). */
+KXLIB_API uint32_t GetKxDeviceTyp(KxDeviceHandle handle);
+KXLIB_API const char* GetKxSerialNumberText(KxDeviceHandle handle);
+KXLIB_API const char* GetKxFirmwareText(KxDeviceHandle handle);
+KXLIB_API uint32_t GetKxFirmware(KxDeviceHandle handle);
+KXLIB_API const char* GetKxDeviceName(KxDeviceHandle handle);
+
+/* Result codes: mode 0 gives the code's name, any other mode its text. Never NULL. */
+KXLIB_API const char* GetKxErrorString(uint32_t code, uint32_t mode);
+
+/* Serial link: port 1..4, deviceType 10, 20, 50 or 70. */
+KXLIB_API KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType,
+                                          uint32_t commParam, uint32_t* errorOut);
+
+/* USB discovery and opening. */
+KXLIB_API uint32_t InitKxUsbDeviceList(void);
+KXLIB_API uint32_t OpenKxUsbDevice(KxDeviceHandle handle);
+
+/* Commands of the box. */
+KXLIB_API uint32_t GetKxMemoryLayout(KxDeviceHandle handle, uint8_t* buffer, uint32_t bufferSize);
+KXLIB_API uint32_t StartKxProgram(KxDeviceHandle handle, uint32_t program);
+KXLIB_API uint32_t StopKxProgram(KxDeviceHandle handle);
+KXLIB_API uint32_t GetKxProgramName(KxDeviceHandle handle, uint32_t program,
+                                    uint32_t bufferSize, char* buffer);
+KXLIB_API uint32_t GetKxMemoryData(KxDeviceHandle handle, uint8_t* buffer,
+                                   uint32_t bufferSize, uint32_t address);
+KXLIB_API uint32_t WriteKxMemoryData(KxDeviceHandle handle, uint32_t value, uint32_t address);
+KXLIB_API uint32_t GetKxSerialNr(KxDeviceHandle handle);
+
+/* Program download into memory block 0..2. */
+KXLIB_API uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock,
+                                     const uint8_t* data, uint32_t size, uint32_t mode,
+                                     const char* name, uint32_t nameLength);
+
+/* Chooses the USB driver that the next InitKxLib binds (NULL: the default
+ * choice).  Returns KXLIB_ERR_LIB_IS_INITIALIZED while the library is
+ * initialised, else 0.  The table must stay valid until CloseKxLib. */
+KXLIB_API uint32_t KxSetUsbDriver(const KxUsbDriverOps* ops);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KXLIB_KXLIB_H */

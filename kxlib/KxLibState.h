@@ -1,0 +1,145 @@
+// The library's one state record, its device slots and the frame operations
+// that every other piece of KxLib stands on.  Internal: not part of the
+// public interface.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+#include <termios.h>
+
+#include "kxlib/KxLib.h"
+#include "kxlib/KxUsbDriver.h"
+
+struct KxSerialPort;  // kxlib/platform/KxSerialPort.h
+struct KxNamedMutex;  // kxlib/platform/KxNamedMutex.h
+
+constexpr uint32_t kKxUsbSlotCount = 80;
+constexpr uint32_t kKxComSlotCount = 4;
+constexpr uint32_t kKxUsbDirectSlotLimit = 72;  // direct devices take slots below this
+
+// Serial time-outs of a COM slot, in milliseconds (the read constant is what
+// a single read call may wait).
+struct KxCommTimeouts {
+    uint32_t readIntervalMs;
+    uint32_t readMultiplierMs;
+    uint32_t readConstantMs;
+    uint32_t writeMultiplierMs;
+    uint32_t writeConstantMs;
+};
+
+// The radio scan reply of an interface reached through a VU Vede Vazi.
+struct KxRfRecord {
+    uint32_t secondVersion;
+    uint32_t furtherValue;
+    uint32_t firmwareVersion;
+    uint32_t serialNumbers[3];
+    uint32_t serialExtra;
+    char furtherValueText[10];
+    char serialTexts[3][10];
+    char secondVersionText[42];
+    char firmwareText[42];
+};
+
+// One device the library can address.  All zero in a free slot; plain data,
+// so that a listing can clear it with memset.
+struct KxDeviceSlot {
+    uint8_t slotIndex;
+    uint32_t interfaceIndex;
+    KxDeviceSlot* self;
+    uint32_t linkKind;
+    uint32_t deviceType;
+    uint32_t commParam;
+    uint32_t (*cancelIo)(void* context, KxUsbHandle handle);
+    uint8_t connected;
+    KxUsbInterfaceDetail* interfaceDetail;
+    uint8_t deviceDescriptor[18];
+    uint16_t configWord;
+    uint32_t configured;
+    std::atomic<uint32_t> openBusy;
+    uint32_t opened;
+    KxUsbHandle usbHandle;
+    KxSerialPort* comHandle;
+    KxNamedMutex* instanceMutex;
+    char serialText[3][10];
+    char firmwareText[42];
+    char manufacturerText[25];
+    char deviceName[25];
+    char productText[80];
+    uint32_t firmwareVersion;
+    uint32_t serialNumbers[3];
+    uint32_t serialExtra;
+    KxUsbHandle writePipe;
+    uint32_t writePipeBound;
+    KxUsbHandle readPipe;
+    KxUsbOverlapped readOverlapped;
+    uint32_t readPipeBound;
+    struct termios commState;
+    KxCommTimeouts commTimeouts;
+    uint32_t identifyAttempts;
+    uint32_t rfModulePresent;
+    char rfModuleName[80];
+    uint32_t extensionPresent;
+    char extensionName[80];
+    uint32_t rfInterfaceCount;
+    KxRfRecord rfRecord;
+    uint32_t rfSubChannel;
+    KxDeviceSlot* rfLinkSlot;
+    char rfLinkSerialText[12];
+    uint32_t linkFirmware;
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// The process-wide state.  The two locks are process-lifetime recursive/plain
+// mutexes set up statically, so that a call made before InitKxLib or racing
+// CloseKxLib never touches a destroyed lock.
+struct KxLibState {
+    KxUsbDeviceSetHandle deviceInfoSet;
+    uint32_t usbDeviceCount;
+    const KxUsbDriverOps* usbDriver;  // the bound driver; null when none
+    void* driverModule;               // dlopen handle of a driver module, if one was loaded
+    uint32_t setupApiBound;
+    KxDeviceSlot usbSlots[kKxUsbSlotCount];
+    KxDeviceSlot comSlots[kKxComSlotCount];
+    std::atomic<uint32_t> initBusy;
+    std::atomic<uint32_t> initialized;
+    uint32_t usbAvailable;
+};
+
+KxLibState& KxState();
+
+// The library lock: held by every public operation for its whole run.
+// Recursive, so a public operation may call another.
+class KxLibraryLock {
+public:
+    KxLibraryLock();
+    ~KxLibraryLock();
+    KxLibraryLock(const KxLibraryLock&) = delete;
+    KxLibraryLock& operator=(const KxLibraryLock&) = delete;
+};
+
+// The USB transfer lock: held around one driver request, always inside the
+// library lock.
+class KxUsbTransferLock {
+public:
+    KxUsbTransferLock();
+    ~KxUsbTransferLock();
+    KxUsbTransferLock(const KxUsbTransferLock&) = delete;
+    KxUsbTransferLock& operator=(const KxUsbTransferLock&) = delete;
+};
+
+// 0 when handle is the self of a USB or COM slot; else
+// KXLIB_ERR_LIB_IS_NOT_INITIALIZED or KXLIB_ERR_UNKNOWN_DEVICE_HANDLE.
+uint32_t ValidateKxHandle(KxDeviceHandle handle);
+
+// Closes one slot (library lock held by the caller).
+uint32_t CloseKxDevice(KxDeviceSlot* slot);
+
+// Bit 0: every USB slot, bit 1: every COM slot.
+uint32_t CloseKxDeviceGroup(uint32_t mask);
+
+// Formats a packed a.b.c.d firmware version as "%d.%02d.%d.%02d".
+void FormatKxFirmwareText(uint32_t version, char* text, uint32_t size);
+
+// Formats a serial number as "%8.8X".
+void FormatKxSerialText(uint32_t serial, char* text, uint32_t size);
