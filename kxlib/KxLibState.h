@@ -3,7 +3,6 @@
 // public interface.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <termios.h>
@@ -56,7 +55,7 @@ struct KxDeviceSlot {
     uint8_t deviceDescriptor[18];
     uint16_t configWord;
     uint32_t configured;
-    std::atomic<uint32_t> openBusy;
+    uint32_t openBusy;  // changed only by atomic exchange (std::atomic_ref)
     uint32_t opened;
     KxUsbHandle usbHandle;
     KxSerialPort* comHandle;
@@ -88,7 +87,6 @@ struct KxDeviceSlot {
     char rfLinkSerialText[12];
     uint32_t linkFirmware;
 };
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 // The process-wide state.  The two locks are process-lifetime recursive/plain
 // mutexes set up statically, so that a call made before InitKxLib or racing
@@ -101,8 +99,8 @@ struct KxLibState {
     uint32_t setupApiBound;
     KxDeviceSlot usbSlots[kKxUsbSlotCount];
     KxDeviceSlot comSlots[kKxComSlotCount];
-    std::atomic<uint32_t> initBusy;
-    std::atomic<uint32_t> initialized;
+    uint32_t initBusy;     // changed only by atomic exchange (std::atomic_ref)
+    uint32_t initialized;  // read and written atomically (std::atomic_ref)
     uint32_t usbAvailable;
 };
 
