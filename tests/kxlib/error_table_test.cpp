@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,13 +87,17 @@ TEST(ErrorTable, PublicConstantsMatchTheRows) {
     for (const auto& row : LoadExpectedRows()) expected[row.name] = row.code;
 
     std::ifstream header(KX_TEST_SOURCE_DIR "/kxlib/KxLib.h");
-    std::stringstream content;
-    content << header.rdbuf();
-    const std::string text = content.str();
-    const std::regex define(R"(#define\s+(KXLIB_(?:ERR|INFO|FIRMWARE)_\w+)\s+0x([0-9A-Fa-f]+)U)");
     std::map<std::string, uint32_t> declared;
-    for (std::sregex_iterator it(text.begin(), text.end(), define), end; it != end; ++it)
-        declared[(*it)[1]] = static_cast<uint32_t>(std::stoul((*it)[2], nullptr, 16));
+    std::string line;
+    while (std::getline(header, line)) {
+        std::istringstream words(line);
+        std::string directive, name, value;
+        words >> directive >> name >> value;
+        const bool resultCode = name.rfind("KXLIB_ERR_", 0) == 0 || name.rfind("KXLIB_INFO_", 0) == 0 ||
+                                name.rfind("KXLIB_FIRMWARE_", 0) == 0;
+        if (directive == "#define" && resultCode)
+            declared[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+    }
     EXPECT_EQ(declared, expected);
 }
 
