@@ -1,9 +1,7 @@
 // OpenKxUsbDevice: takes a listed USB slot to an open device (named mutex
 // owned, control handle, both pipes bound, configured, identified).  Every
 // failure closes the slot again through CloseKxDevice, so nothing stays held.
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
+#include "kxlib/platform/KxEvent.h"
 #include "kxlib/platform/KxNamedMutex.h"
 
 namespace {
@@ -129,28 +128,9 @@ uint32_t Reconfigure(KxDeviceSlot& slot) {
     return result != 0 ? result : Configure(slot);
 }
 
-// An auto-reset event for the read pipe: an eventfd, never descriptor 0
-// (a zero in the slot means "no event").
-uint32_t CreateReadEvent(KxDeviceSlot& slot) {
-    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd == 0) {
-        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
-        close(fd);
-        fd = moved;
-    }
-    if (fd < 0) {
-        return KXLIB_ERR_NO_MEMORY;
-    }
-    slot.readOverlapped.eventFd = fd;
-    return 0;
-}
-
 void CloseReadPipe(KxDeviceSlot& slot) {
     KxCloseUsbHandle(&slot.readPipe);
-    if (slot.readOverlapped.eventFd > 0) {
-        close(slot.readOverlapped.eventFd);
-    }
-    slot.readOverlapped.eventFd = 0;
+    KxEventClose(slot.readOverlapped.eventFd);
 }
 
 uint32_t CheckDriverVersion(KxDeviceSlot& slot) {
@@ -167,9 +147,11 @@ uint32_t OpenReadPipe(KxDeviceSlot& slot) {
     if (result != 0) {
         return result;
     }
-    if ((result = CreateReadEvent(slot)) != 0) {
+    slot.readOverlapped.eventFd = KxEventCreate();
+    if (slot.readOverlapped.eventFd < 0) {
+        slot.readOverlapped.eventFd = 0;
         CloseReadPipe(slot);
-        return result;
+        return KXLIB_ERR_NO_MEMORY;
     }
     slot.readOverlapped.offset = 0;
     slot.readOverlapped.offsetHigh = 0;
