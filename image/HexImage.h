@@ -1,0 +1,103 @@
+// The program image: reads an Intel HEX file into the 16 MiB image buffer,
+// refuses images reaching into the box's firmware area, and fits the image to
+// Flash 1, Flash 2 or RAM.  No GUI: messages and progress leave the reader
+// through HexReadObserver, which the dialog controller implements.
+//
+// A read in the dialog:
+//   ResetHexRead(r);                       // show r.imageMin/Max/ByteCount (zeros)
+//   auto path = view.ChooseOpenFile(...);  // show *path when chosen
+//   ReadHexImage(path, imageBuffer, imageBufferSize, r, observer);
+//   if (r.hexReadError == 0) FitHexImage(r, blocks);  // r.fitMessage, r.downloadBlock
+//
+// All texts are Windows-1252 byte strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Size of the image buffer: every address of a file must be below it.
+constexpr uint32_t kImageBufferSize = 0x1000000;
+// The box's firmware begins here; 0xBFFFF is the last address an image may use.
+constexpr uint32_t kFirmwareAreaStart = 0xC0000;
+
+// Where a read reports to.  Both calls come on the reading thread, in order.
+class HexReadObserver {
+public:
+    virtual ~HexReadObserver() = default;
+    // A message for a modal box; the read goes on when this returns.
+    virtual void HexMessage(const std::string& text) = 0;
+    // After every accepted line and once at the end of a read that decoded
+    // without error.  Called up to once per line: keep it cheap.
+    virtual void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) = 0;
+};
+
+// The results of the last read; one instance lives as long as the dialog.
+struct HexReadResult {
+    std::string hexFilePath;        // path of the file chosen last; "" after a cancelled choice
+    uint32_t imageMin = 0;          // lowest address written; 0xFFFFFFFF when no data byte was read
+    uint32_t imageMax = 0;          // highest address written
+    uint32_t imageByteCount = 0;    // data bytes decoded (bytes written twice count twice)
+    uint32_t imageSize = 0;         // imageMax - imageMin + 1 of the last read that passed the
+                                    // firmware-area test (32-bit wrap included); kept otherwise
+    uint32_t hexReadError = 0;      // non-zero after any failure; only tested for zero
+    int32_t downloadReady = 0;      // 1 when the image was read and fits a memory block
+    int32_t downloadBlock = -1;     // 0 Flash 1, 1 Flash 2, 2 RAM, -1 none
+    const char* fitMessage = "";    // text of the last fit; "" when no fit was made
+};
+
+// Start and end (inclusive) of the three program memory blocks, in the order
+// of the box's memory layout; all zero when no box was read.
+struct MemoryBlockAddresses {
+    uint32_t flash1Start = 0;
+    uint32_t flash1End = 0;
+    uint32_t flash2Start = 0;
+    uint32_t flash2End = 0;
+    uint32_t ramStart = 0;
+    uint32_t ramEnd = 0;
+};
+
+// Outcome of a fit: the block (-1 none), whether it is ready for download,
+// and the text for the dialog's message line.
+struct MemoryBlockFit {
+    int32_t downloadBlock = -1;
+    int32_t downloadReady = 0;
+    const char* message = "";
+};
+
+// 0..15 for a hexadecimal digit of either case, -1 otherwise; only the low
+// 8 bits of the argument count.
+int32_t HexDigitValue(int32_t character);
+
+// Length of the line starting at position start of content, which ends before
+// position end: the characters up to (not including) the next LF or CR LF; a
+// last line without a line end is taken whole (a lone CR ending the content is
+// a cut line end).  0 when start >= end.
+uint32_t HexLineLength(const uint8_t* content, uint32_t start, uint32_t end);
+
+// Forgets the previous read: hexReadError, imageMin, imageMax, imageByteCount
+// become 0, hexFilePath "".  imageSize and the fit stay until the read ends.
+void ResetHexRead(HexReadResult& result);
+
+// Reads the file at path completely (nothing: the user cancelled, the content
+// is empty) and decodes it into imageBuffer (may be null: then nothing is
+// decoded and the read fails).  Messages and progress go to observer.  Ends
+// with downloadReady 0 and downloadBlock -1; FitHexImage follows when
+// hexReadError is 0.  Blocks on nothing but the file.
+void ReadHexImage(const std::optional<std::string>& path, uint8_t* imageBuffer,
+                  uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer);
+
+// Decodes content already in memory into imageBuffer (non-null, imageBufferSize
+// bytes, all refilled with 0xFF first), then makes the firmware-area test.
+// Sets imageMin, imageMax, imageByteCount, imageSize and hexReadError.
+void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
+                    uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer);
+
+// The fit: the first block whose start equals imageMin decides; the image fits
+// when imageMax does not pass that block's end.
+MemoryBlockFit FitMemoryBlock(uint32_t imageMin, uint32_t imageMax, const MemoryBlockAddresses& blocks);
+
+// Applies FitMemoryBlock to a read that succeeded (hexReadError 0): sets
+// downloadBlock, downloadReady and fitMessage.  Does nothing after a failed read.
+void FitHexImage(HexReadResult& result, const MemoryBlockAddresses& blocks);
