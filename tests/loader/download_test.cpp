@@ -1,0 +1,211 @@
+// The download flow: reading a HEX file into the panel, and downloading it.
+#include "LoaderFixture.h"
+
+#include <algorithm>
+#include <array>
+
+namespace loadertest {
+namespace {
+
+class DownloadFlow : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        StartDialog();
+        ConnectCom1();
+    }
+
+    void ReadFile(const HexFile& file) {
+        view.fileAnswers.push_back(file.Path());
+        Click(ctl::ReadHexFile);
+    }
+
+    bool BoxSawADownload() const {
+        const std::vector<kxsim::BoxCommand> log = box->CommandLog();
+        return std::find(log.begin(), log.end(), kxsim::BoxCommand::DownloadStart) != log.end();
+    }
+};
+
+TEST_F(DownloadFlow, ReadingAFileShowsItsRangeSizeAndBlock) {
+    HexFile file(HexImageText(0x10000, 300));
+    std::vector<std::string> atChoice;
+    view.onChooseOpenFile = [&] {
+        atChoice = {view.Text(ctl::MinAddress), view.Text(ctl::MaxAddress), view.Text(ctl::Size)};
+    };
+    std::string pathWhileReading;
+    view.onRedraw = [&] { pathWhileReading = view.Text(ctl::HexFilePath); };
+    ReadFile(file);
+
+    EXPECT_TRUE(view.messages.empty());
+    ASSERT_EQ(view.fileDialogCalls.size(), 1u);
+    EXPECT_EQ(view.fileDialogCalls[0].title, "Select Tavo-Interface Downloadfile");
+    EXPECT_EQ(view.fileDialogCalls[0].filterDescription, "Tavo-Downloadfile *.hex");
+    EXPECT_EQ(view.fileDialogCalls[0].filterPattern, "*.hex");
+    EXPECT_EQ(atChoice, (std::vector<std::string>{"       0", "       0", "0"}));
+    EXPECT_EQ(pathWhileReading, file.Path()) << "the path is on screen during the read";
+
+    EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
+    EXPECT_EQ(view.Text(ctl::MinAddress), "10000h");
+    EXPECT_EQ(view.Text(ctl::MaxAddress), "1012bh");
+    EXPECT_EQ(view.Text(ctl::Size), "300");
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-1 Memory");
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
+    for (int id : panels::DownloadReady) EXPECT_TRUE(view.Enabled(id)) << id;
+    EXPECT_TRUE(view.Enabled(ctl::DownloadName));
+    EXPECT_TRUE(view.Enabled(ctl::NameLabel));
+    EXPECT_EQ(dialog->State().image.downloadBlock, 0);
+    EXPECT_EQ(dialog->State().image.downloadReady, 1);
+}
+
+TEST_F(DownloadFlow, SizeIsTheSpanOfTheImageGapsIncluded) {
+    // 4 bytes at 0x50000 and 2 at 0x50100: six bytes read, a span of 0x102.
+    HexFile file(HexRecord(4, 0, {0x00, 0x05}) + HexRecord(0, 0x0000, {1, 2, 3, 4}) +
+                 HexRecord(0, 0x0100, {5, 6}) + HexRecord(1, 0, {}));
+    ReadFile(file);
+    EXPECT_EQ(view.Text(ctl::Size), "258");
+    EXPECT_EQ(view.Text(ctl::MinAddress), "50000h");
+    EXPECT_EQ(view.Text(ctl::MaxAddress), "50101h");
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-2 Memory");
+    EXPECT_FALSE(view.Enabled(ctl::Autostart)) << "autostart is for Flash 1 only";
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+}
+
+TEST_F(DownloadFlow, CancellingClearsTheImageAndKeepsTheOldPath) {
+    HexFile file(HexImageText(0x10000, 32));
+    ReadFile(file);
+    Click(ctl::ReadHexFile);  // no answer scripted: the user cancels
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
+    EXPECT_EQ(view.Text(ctl::MinAddress), "ffffffffh");
+    EXPECT_EQ(view.Text(ctl::MaxAddress), "0h");
+    EXPECT_EQ(view.Text(ctl::Size), "2");
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Wrong START address!   ");
+    EXPECT_FALSE(view.Enabled(ctl::DownloadName));
+    EXPECT_FALSE(view.Enabled(ctl::NameLabel));
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+    EXPECT_EQ(dialog->State().image.downloadReady, 0);
+
+    Click(ctl::DownloadFile);  // does nothing
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_FALSE(BoxSawADownload());
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
+}
+
+TEST_F(DownloadFlow, AnImageThatDoesNotFitCannotBeDownloaded) {
+    struct Case {
+        std::string hex;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Starts at Flash 2 and reaches into RAM.
+        {HexRecord(4, 0, {0x00, 0x05}) + HexRecord(0, 0, {1}) + HexRecord(4, 0, {0x00, 0x09}) +
+             HexRecord(0, 0, {2}) + HexRecord(1, 0, {}),
+         "Program too big for FLASH-2 Memory"},
+        // One byte after the start of Flash 1.
+        {HexImageText(0x10001, 8), "Wrong START address!   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        HexFile file(c.hex);
+        ReadFile(file);
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_EQ(view.Text(ctl::FitMessage), c.message);
+        EXPECT_FALSE(view.Enabled(ctl::DownloadName));
+        Click(ctl::DownloadFile);
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_FALSE(BoxSawADownload());
+    }
+}
+
+TEST_F(DownloadFlow, AReadErrorIsShownAndStopsThePanel) {
+    HexFile file(HexRecord(0, 0, {1, 2}) + ":0100000001FF\r\n");  // wrong checksum
+    ReadFile(file);
+    EXPECT_EQ(view.messages,
+              std::vector<std::string>{"KxLoaderDlg/2518 - FEHLER: Checksumme stimmt nicht. Soll: FF  Ist: FE"});
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    EXPECT_FALSE(view.Enabled(ctl::DownloadFile));
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Message") << "no fit";
+    EXPECT_EQ(dialog->State().image.downloadReady, 0);
+}
+
+TEST_F(DownloadFlow, ASuccessfulDownloadShowsTheNewProgram) {
+    HexFile file(HexImageText(0x10000, 300));
+    ReadFile(file);
+    view.TypeText(ctl::DownloadName, "Blinker");
+    Click(ctl::DownloadFile);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
+    EXPECT_EQ(view.Text(ctl::ProgramName[0]), "Blinker");
+    EXPECT_TRUE(view.Enabled(ctl::StartProgram[0]));
+
+    const kxsim::ProgramSlot slot = box->Program(kxsim::kFlash1);
+    ASSERT_TRUE(slot.present);
+    EXPECT_EQ(slot.mode, 1) << "stored only";
+    EXPECT_EQ(box->PeekRange(0x10000, 300), [] {
+        std::vector<uint8_t> bytes(300);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+        return bytes;
+    }());
+    // The image stays ready: the same file can go again.
+    EXPECT_EQ(dialog->State().image.downloadReady, 1);
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+    EXPECT_TRUE(view.Enabled(ctl::Autostart));
+}
+
+TEST_F(DownloadFlow, TheNameTravelsAsEightyBytes) {
+    struct Case {
+        std::string name;
+        std::array<uint8_t, 80> field;
+    };
+    std::array<uint8_t, 80> full{};
+    full.fill('x');
+    std::array<uint8_t, 80> empty{};
+    std::array<uint8_t, 80> shortName{};
+    shortName[0] = 'A';
+    shortName[1] = 'b';
+    HexFile file(HexImageText(0x90000, 8));  // RAM
+    ReadFile(file);
+    for (const Case& c : {Case{std::string(80, 'x'), full}, Case{"", empty}, Case{"Ab", shortName}}) {
+        view.TypeText(ctl::DownloadName, c.name);
+        Click(ctl::DownloadFile);
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_EQ(box->Program(kxsim::kRam).name, c.field) << '"' << c.name << '"';
+    }
+}
+
+TEST_F(DownloadFlow, AutostartOnlyForFlash1) {
+    HexFile flash1(HexImageText(0x10000, 8));
+    ReadFile(flash1);
+    Click(ctl::Autostart);
+    Click(ctl::DownloadFile);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(box->Program(kxsim::kFlash1).mode, 2) << "store and start";
+
+    // A Flash 2 file after it: the box is greyed but keeps its tick.
+    HexFile flash2(HexImageText(0x50000, 8));
+    ReadFile(flash2);
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    EXPECT_TRUE(view.Checked(ctl::Autostart));
+    Click(ctl::DownloadFile);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(box->Program(kxsim::kFlash2).mode, 1) << "a greyed \"only Flash 1\" tick starts nothing";
+
+    // After the refresh the box is usable again; a tick still means Flash 1 only.
+    EXPECT_TRUE(view.Enabled(ctl::Autostart));
+    Click(ctl::DownloadFile);
+    EXPECT_EQ(box->Program(kxsim::kFlash2).mode, 1);
+}
+
+TEST_F(DownloadFlow, AFailedDownloadLeavesWaitAndReportsOnce) {
+    HexFile file(HexImageText(0x10000, 8));
+    ReadFile(file);
+    box->SetRunning(kxsim::kFlash2);  // the box refuses while a program runs
+    Click(ctl::DownloadFile);
+    EXPECT_EQ(view.messages, std::vector<std::string>{Report("DownloadKxProgram", KXLIB_INFO_PROGRAM_1_IS_RUNNING)});
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Wait... ");
+    EXPECT_FALSE(box->Program(kxsim::kFlash1).present);
+}
+
+}  // namespace
+}  // namespace loadertest

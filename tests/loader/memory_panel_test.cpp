@@ -1,0 +1,99 @@
+// The memory read/write panel against the box.
+#include "LoaderFixture.h"
+
+namespace loadertest {
+namespace {
+
+std::vector<std::string> Texts(const RecordingView& view, const int (&ids)[10]) {
+    std::vector<std::string> texts;
+    for (int id : ids) texts.push_back(view.Text(id));
+    return texts;
+}
+
+class MemoryPanel : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        for (uint32_t i = 0; i < 16; ++i) box->Poke(0x1238 + i, static_cast<uint8_t>(0xA0 + i));
+        StartDialog();
+        ConnectCom1();
+    }
+
+    void Read(const std::string& address) {
+        view.TypeText(ctl::ReadAddress, address);
+        Click(ctl::Read);
+    }
+
+    void Write(const std::string& address, const std::string& data) {
+        view.TypeText(ctl::WriteAddress, address);
+        view.TypeText(ctl::WriteData, data);
+        Click(ctl::Write);
+    }
+};
+
+TEST_F(MemoryPanel, ReadShowsTenBytesUnderWrappingColumnLabels) {
+    Read("0x1238");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(Texts(view, ctl::ByteColumnLabel),
+              (std::vector<std::string>{"08", "09", "0A", "0B", "0C", "0D", "0E", "0F", "00", "01"}));
+    EXPECT_EQ(view.Text(ctl::ReadRowAddress), "01238:");
+    EXPECT_EQ(Texts(view, ctl::ByteValue),
+              (std::vector<std::string>{"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9"}));
+    EXPECT_EQ(view.Text(ctl::ReadAddress), "0x1238") << "the typed text stays";
+
+    Read("12-3A");  // separators are skipped
+    EXPECT_EQ(view.Text(ctl::ReadRowAddress), "0123A:");
+    EXPECT_EQ(view.Text(ctl::ByteValue[0]), "A2");
+    EXPECT_EQ(view.Text(ctl::ByteColumnLabel[0]), "0A");
+
+    Read("FFFFE");  // the last readable address
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::ReadRowAddress), "FFFFE:");
+}
+
+TEST_F(MemoryPanel, AReadErrorLeavesTheGridAsItWas) {
+    Read("1238");
+    const std::vector<std::string> before = Texts(view, ctl::ByteValue);
+    for (const char* address : {"FFFFF", "ABCDEF012"}) {  // beyond the box; nine digits
+        Read(address);
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxMemoryData", KXLIB_ERR_IF_MEM_ADDRESS)})
+            << address;
+        EXPECT_EQ(Texts(view, ctl::ByteValue), before);
+        EXPECT_EQ(view.Text(ctl::ReadRowAddress), "01238:");
+    }
+}
+
+TEST_F(MemoryPanel, WriteSendsTheLowByteOfTheValue) {
+    Write("1240", "1FF");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(box->Peek(0x1240), 0xFF);
+    Write(" 0x1241 ", "7");
+    EXPECT_EQ(box->Peek(0x1241), 0x07);
+    EXPECT_EQ(view.Text(ctl::ByteValue[0]), " ") << "a write does not refresh the grid";
+    Read("1240");
+    EXPECT_EQ(view.Text(ctl::ByteValue[0]), "FF");
+    EXPECT_EQ(view.Text(ctl::ByteValue[1]), "07");
+}
+
+TEST_F(MemoryPanel, AMistypedNineDigitAddressWritesNothing) {
+    box->Poke(0, 0x11);
+    Write("ABCDEF012", "22");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_IF_MEM_ADDRESS)});
+    EXPECT_EQ(box->Peek(0), 0x11) << "formerly written to address 0";
+    Write("FFFFF", "22");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_IF_MEM_ADDRESS)});
+}
+
+TEST_F(MemoryPanel, WithoutADeviceReportsTheUnknownHandle) {
+    Read("1238");
+    Click(ctl::ScanUsb);  // closes the device; the panel stays enabled
+    TakeMessages();
+    Read("1238");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
+    EXPECT_EQ(view.Text(ctl::ByteValue[0]), "A0");
+    Write("1238", "1");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
+}
+
+}  // namespace
+}  // namespace loadertest
