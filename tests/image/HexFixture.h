@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "image/HexImage.h"
+#include "tests/TempDir.h"
 
 struct Progress {
     uint32_t imageMin, imageMax, imageByteCount;
@@ -47,18 +44,10 @@ inline const std::string kFirmwareWarning =
 class HexFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kximage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         if (!image_) image_.reset(new uint8_t[kImageBufferSize]);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string WriteFile(const std::string& name, const std::string& content) {
-        std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
+    std::string WriteFile(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
 
     // Reads content from a file, as the dialog does.
     void Read(const std::string& content) { ReadPath(WriteFile("image.hex", content)); }
@@ -72,6 +61,6 @@ protected:
     RecordingObserver observer;
 
 private:
-    std::filesystem::path dir_;
+    TempDir dir_;
     static inline std::unique_ptr<uint8_t[]> image_;
 };

@@ -1,12 +1,12 @@
 // kxload check, run as a program: output, exit status and messages.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/TempDir.h"
 
 namespace {
 
@@ -19,21 +19,10 @@ struct Outcome {
 
 class KxloadCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kxload-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string File(const std::string& content) {
-        std::string path = (dir_ / "image.hex").string();
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
+    std::string File(const std::string& content) { return dir_.Write("image.hex", content); }
 
     Outcome Kxload(const std::string& arguments) {
-        std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+        std::string out = dir_.Path("out"), err = dir_.Path("err");
         std::string command = std::string("'") + KXLOAD_PATH + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
@@ -45,7 +34,7 @@ private:
         text << std::ifstream(path, std::ios::binary).rdbuf();
         return text.str();
     }
-    std::filesystem::path dir_;
+    TempDir dir_;
 };
 
 TEST_F(KxloadCheck, JsonForEachOutcome) {
