@@ -1,6 +1,9 @@
 // Decoding HEX files into the image: a table of small files and what each
 // must leave behind.
+#include <cstring>
 #include <utility>
+
+#include "image/HexDecoderCheck.h"
 
 #include "tests/image/HexFixture.h"
 
@@ -60,7 +63,9 @@ const DecodeCase kCases[] = {
     {"ChecksumMismatchOneDigit", ":0000000105\n", {ChecksumError(" 5", "FF")}, kNone, 0, 0, {}},
     // Format errors with the characters left from the point of the error.
     {"NoColon", "0400100001020304E2\n", {FormatError(18)}, kNone, 0, 0, {}},
-    {"BadDigit", ":04001000010G0304E2\n", {FormatError(7)}, 0x10, 0x10, 1, {{0x10, 1}}},
+    {"BadDigit", ":04001000010G0304E2\n", {FormatError(7)}, 0x10, 0x10, 1, {{0x10, 1}, {0x11, 0xFF}}},
+    {"BadDigitInLongRecord", ":10001000000102030405060708090A0B0C0D0EXF68\n", {FormatError(4)}, 0x10, 0x1E, 15,
+     {{0x1E, 0x0E}, {0x1F, 0xFF}}},
     {"BadFirstDigitOfPair", ":040010000102G304E2\n", {FormatError(6)}, 0x10, 0x11, 2, {}},
     {"BadDigitInLastCharacter", ":00000001FG\n", {FormatError(1)}, kNone, 0, 0, {}},
     {"CharactersAfterChecksum", ":00000001FFxx\n", {FormatError(2)}, kNone, 0, 0, {}},
@@ -111,6 +116,18 @@ TEST_P(DecodeTable, LeavesImageAndResult) {
     EXPECT_EQ(result.downloadReady, 0);
     EXPECT_EQ(result.downloadBlock, -1);
     for (auto [address, value] : c.bytes) EXPECT_EQ(image()[address], value) << std::hex << address;
+
+    // The decoder's wide path for data records must agree with decoding digit by digit.
+    static std::unique_ptr<uint8_t[]> reference(new uint8_t[kImageBufferSize]);
+    HexReadResult referenceResult;
+    referenceResult.imageSize = 12345;
+    RecordingObserver referenceObserver;
+    DecodeHexImageLineByLine(reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size(),
+                             reference.get(), kImageBufferSize, referenceResult, referenceObserver);
+    EXPECT_EQ(referenceObserver.messages, observer.messages);
+    EXPECT_EQ(referenceObserver.progress, observer.progress);
+    EXPECT_EQ(referenceResult.imageSize, result.imageSize);
+    EXPECT_EQ(std::memcmp(reference.get(), image(), kImageBufferSize), 0);
     if (c.messages.empty() && c.imageMin == kNone) {
         EXPECT_EQ(result.imageSize, 2u) << "32-bit wrap of 0 - 0xFFFFFFFF + 1";
         EXPECT_EQ(image()[0x2FFFF], 0xFF);
