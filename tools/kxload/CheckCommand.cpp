@@ -1,10 +1,11 @@
 // kxload check FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]: reads a HEX file
 // with the loader's reader and tells its range, size and fit.
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,24 @@ namespace {
 constexpr int kFits = 0;
 constexpr int kDoesNotFit = 1;
 constexpr int kNotRead = 2;
+
+// The 16 MiB image in huge pages where the system offers them: a short-lived
+// process otherwise spends most of its time faulting in 4096 small pages.
+class ImageBuffer {
+public:
+    ImageBuffer() {
+        constexpr size_t kHugePage = 2 * 1024 * 1024;
+        bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, kImageBufferSize));
+        if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_HUGEPAGE);  // a hint; failure is harmless
+    }
+    ~ImageBuffer() { std::free(bytes_); }
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+    uint8_t* get() const { return bytes_; }
+
+private:
+    uint8_t* bytes_;
+};
 
 class CollectingObserver : public HexReadObserver {
 public:
@@ -110,7 +129,7 @@ int RunCheck(int argc, char** argv) {
     std::optional<CheckArguments> args = ParseArguments(argc, argv);
     if (!args) return kWrongArguments;
 
-    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[kImageBufferSize]);
+    ImageBuffer image;
     HexReadResult result;
     CollectingObserver observer;
     ReadHexImage(args->file, image.get(), kImageBufferSize, result, observer);
