@@ -71,7 +71,7 @@ struct KxDeviceSlot {
     KxUsbHandle writePipe;
     uint32_t writePipeBound;
     KxUsbHandle readPipe;
-    KxUsbOverlapped readOverlapped;
+    KxUsbOverlapped readOverlapped;  // its eventFd is 0 when no event is open (platform/KxEvent.h)
     uint32_t readPipeBound;
     struct termios commState;
     KxCommTimeouts commTimeouts;

@@ -1,0 +1,146 @@
+// The library's one state record, its two locks, start and shutdown, handle
+// validation and the small text formats shared by the openers.
+#include "kxlib/KxLibState.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "kxlib/platform/KxUsbBinding.h"
+
+namespace {
+
+KxLibState gState;  // zero-initialised before any code runs
+
+// Both locks live as long as the process and need no set-up, so a call made
+// before InitKxLib or after CloseKxLib never meets a destroyed lock.
+pthread_mutex_t gLibraryLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+pthread_mutex_t gUsbTransferLock = PTHREAD_MUTEX_INITIALIZER;
+
+std::atomic_ref<uint32_t> InitBusy() { return std::atomic_ref<uint32_t>(gState.initBusy); }
+std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gState.initialized); }
+
+bool IsInitialized() { return Initialized().load() != 0; }
+
+// Fills the state of a freshly started library; the caller owns initBusy.
+uint32_t StartLibrary() {
+    KxLibraryLock lock;
+    std::memset(static_cast<void*>(&gState), 0, offsetof(KxLibState, initBusy));
+    const KxUsbDriverOps* driver = KxBindUsbDriver(gState);
+    uint32_t result = 0;
+    if (driver != nullptr) {
+        for (KxDeviceSlot& slot : gState.usbSlots) slot.cancelIo = driver->cancel;
+        gState.usbAvailable = 1;
+        gState.setupApiBound = 1;
+    } else {
+        gState.usbAvailable = 0;
+        gState.setupApiBound = 0;
+        result = KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS;
+    }
+    Initialized().store(1);
+    return result;
+}
+
+// Frees the interface details a USB listing left (an over-radio slot shares
+// its link's block and frees nothing).
+void FreeInterfaceDetails() {
+    for (KxDeviceSlot& slot : gState.usbSlots) {
+        if (slot.deviceType != KX_TAVO_IF_OVER_RF) std::free(slot.interfaceDetail);
+        slot.interfaceDetail = nullptr;
+    }
+}
+
+uint32_t DestroyDeviceSet() {
+    if (gState.deviceInfoSet == nullptr) return 0;
+    const KxUsbDriverOps* driver = gState.usbDriver;
+    if (driver == nullptr) return KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS;
+    if (driver->destroyDeviceSet(driver->context, gState.deviceInfoSet) != 0)
+        return KXLIB_ERR_DESTROY_DEVICE_LIST;
+    gState.deviceInfoSet = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+KxLibState& KxState() { return gState; }
+
+KxLibraryLock::KxLibraryLock() { pthread_mutex_lock(&gLibraryLock); }
+KxLibraryLock::~KxLibraryLock() { pthread_mutex_unlock(&gLibraryLock); }
+
+KxUsbTransferLock::KxUsbTransferLock() { pthread_mutex_lock(&gUsbTransferLock); }
+KxUsbTransferLock::~KxUsbTransferLock() { pthread_mutex_unlock(&gUsbTransferLock); }
+
+uint32_t ValidateKxHandle(KxDeviceHandle handle) {
+    if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+    if (handle == nullptr) return KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
+    for (const KxDeviceSlot& slot : gState.usbSlots)
+        if (slot.self == handle) return 0;
+    for (const KxDeviceSlot& slot : gState.comSlots)
+        if (slot.self == handle) return 0;
+    return KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
+}
+
+void FormatKxFirmwareText(uint32_t version, char* text, uint32_t size) {
+    if (text == nullptr || size == 0) return;
+    std::snprintf(text, size, "%d.%02d.%d.%02d", static_cast<int>(version >> 24),
+                  static_cast<int>((version >> 16) & 0xFF), static_cast<int>((version >> 8) & 0xFF),
+                  static_cast<int>(version & 0xFF));
+}
+
+void FormatKxSerialText(uint32_t serial, char* text, uint32_t size) {
+    if (text == nullptr || size == 0) return;
+    std::snprintf(text, size, "%8.8X", static_cast<unsigned>(serial));
+}
+
+extern "C" KXLIB_API uint32_t GetKxLibVersion(void) { return KXLIB_VERSION; }
+
+extern "C" KXLIB_API uint32_t InitKxLib(void) {
+    // The first caller initialises; a caller arriving meanwhile waits until
+    // that has finished.  Should a CloseKxLib release initBusy while a caller
+    // waits, the waiter claims it and initialises anew instead of waiting
+    // for ever.
+    while (InitBusy().exchange(1) != 0) {
+        if (IsInitialized()) return KXLIB_ERR_LIB_IS_INITIALIZED;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return StartLibrary();
+}
+
+extern "C" KXLIB_API uint32_t CloseKxLib(void) {
+    KxLibraryLock lock;
+    if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+    if (uint32_t result = CloseKxDeviceGroup(3); result != 0) return result;
+    FreeInterfaceDetails();
+    const uint32_t result = DestroyDeviceSet();
+    KxUnbindUsbDriver(gState);
+    gState.setupApiBound = 0;
+    gState.usbAvailable = 0;
+    Initialized().store(0);
+    InitBusy().exchange(0);
+    return result;
+}
+
+extern "C" KXLIB_API uint32_t IsKxLibInit(void) {
+    return IsInitialized() ? KXLIB_ERR_LIB_IS_INITIALIZED : KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+}
+
+extern "C" KXLIB_API uint32_t GetKxUsbDeviceCount(void) {
+    return std::atomic_ref<uint32_t>(gState.usbDeviceCount).load(std::memory_order_relaxed);
+}
+
+extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) {
+    KxLibraryLock lock;
+    const uint32_t slotIndex = index & 0xFF;  // only the low byte counts
+    if (gState.usbAvailable != 1 || slotIndex >= kKxUsbSlotCount) return nullptr;
+    KxDeviceSlot& slot = gState.usbSlots[slotIndex];
+    return slot.self == &slot ? &slot : nullptr;
+}
+
+extern "C" KXLIB_API uint32_t CloseAllKxDevices(void) {
+    KxLibraryLock lock;
+    return CloseKxDeviceGroup(3);
+}

@@ -1,0 +1,17 @@
+// Binding the USB driver at InitKxLib and releasing it at CloseKxLib.
+// Internal.
+#pragma once
+
+#include "kxlib/KxLibState.h"
+
+// The name of the simulated driver module and of the function it exports.
+constexpr const char* kKxSimUsbModule = "libkxsimusb.so";
+constexpr const char* kKxSimUsbEntry = "KxSimUsbDriverOps";
+
+// Binds the driver the library is to use and stores it (and a loaded module)
+// in the state: the table given to KxSetUsbDriver, else the simulated driver
+// module when KXLIB_USB_DRIVER is "sim".  Null when there is none.
+const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state);
+
+// Forgets the bound driver and unloads a module loaded for it.
+void KxUnbindUsbDriver(KxLibState& state);

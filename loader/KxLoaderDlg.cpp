@@ -1,0 +1,143 @@
+// The dialog's frame: start-up, the end of the dialog, the event table,
+// disconnecting and the one failure report.
+#include "loader/KxLoaderDlg.h"
+
+#include <new>
+
+#include "loader/FormatText.h"
+#include "loader/LoaderPanels.h"
+#include "loader/LoaderTexts.h"
+
+KxLoaderDlg::KxLoaderDlg(LoaderView& view) : view_(view) {
+    view_.AttachFields(&fields_);
+}
+
+KxLoaderDlg::~KxLoaderDlg() = default;
+
+std::unique_ptr<uint8_t[]> KxLoaderDlg::AllocateImageBuffer(uint32_t size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
+void KxLoaderDlg::SetReadWriteTextsBlank() {
+    for (int id : panels::ReadWriteTexts) SetText(id, texts::Blank);
+}
+
+void KxLoaderDlg::StartUp() {
+    // The toolkit's own initialisation: no radio button checked, bound texts empty.
+    view_.ExchangeData(false);
+
+    view_.ExchangeData(true);
+    fields_.connectionChoice = 0;
+    fields_.autostart = 0;
+
+    state_.deviceType = 0;
+    state_.connectionKind = kNothingOpened;
+    state_.commDeviceType = KX_TAVO_IF_COM;
+    state_.selectedUsbIndex = -1;
+    state_.deviceHandle = nullptr;
+    state_.serialNumber = 0;
+    state_.deviceInfoValid = 0;
+
+    for (int id : panels::All) view_.ShowControl(id, true);
+    for (int id : panels::All) view_.EnableControl(id, false);
+    EnableAll(panels::AlwaysEnabled, true);
+
+    SetReadWriteTextsBlank();
+    for (std::string& name : fields_.programName) name.clear();
+    view_.ExchangeData(false);
+
+    // The version line comes before the library is initialised, so it is
+    // there even when the initialisation fails.
+    const uint32_t version = GetKxLibVersion();
+    SetText(ctl::VersionLine, FormatText(texts::VersionLineFormat, 0, 2,
+                                         static_cast<int>((version >> 8) & 0xFF),
+                                         static_cast<int>(version & 0xFF)));
+
+    const uint32_t result = InitKxLib();
+    if (result == KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) {
+        // Serial ports only: the USB list and "Scan USB" go for the whole run.
+        view_.ShowControl(ctl::DeviceList, false);
+        view_.ShowControl(ctl::ScanUsb, false);
+        view_.ListAddString(texts::NoUsbSupport);
+        view_.EnableControl(ctl::DeviceList, false);
+    } else if (result != 0) {
+        ReportKxError("InitKxLib", result);
+    }
+
+    state_.imageBufferSize = kImageBufferSize;
+    state_.imageBuffer = AllocateImageBuffer(state_.imageBufferSize);
+    state_.image.downloadReady = 0;
+    state_.image.downloadBlock = -1;
+}
+
+void KxLoaderDlg::OnExit() {
+    if (IsKxLibInit() == KXLIB_ERR_LIB_IS_INITIALIZED) {
+        const uint32_t result = CloseKxLib();
+        if (result != 0) ReportKxError("CloseKxLib", result);
+    }
+    // The image buffer goes only with the dialog: should the exchange fail,
+    // the dialog stays open and keeps a usable buffer.
+    if (view_.ExchangeData(true)) EndDialog(DialogEnd::Confirmed);
+}
+
+void KxLoaderDlg::OnCancel() {
+    EndDialog(DialogEnd::Cancelled);
+}
+
+void KxLoaderDlg::EndDialog(DialogEnd how) {
+    if (HasEnded()) return;
+    end_ = how;
+    if (how == DialogEnd::Confirmed) state_.imageBuffer.reset();
+    if (endHandler_) endHandler_(how);
+}
+
+bool KxLoaderDlg::OnCommand(int id) {
+    for (uint32_t port = 1; port <= 4; ++port) {
+        if (id == panels::ConnectionRadios[port]) {
+            ConnectComm(port);
+            return true;
+        }
+    }
+    for (uint32_t program = 0; program < 3; ++program) {
+        if (id == ctl::StartProgram[program]) {
+            StartProgram(program);
+            return true;
+        }
+    }
+    switch (id) {
+    case ctl::Exit: OnExit(); return true;
+    case ctl::Offline: OnOffline(); return true;
+    case ctl::ScanUsb:
+    case ctl::Usb: ScanUsb(); return true;
+    case ctl::DeviceList: SelectUsbDevice(); return true;
+    case ctl::Stop: OnStop(); return true;
+    case ctl::Read: ReadMemoryRow(); return true;
+    case ctl::Write: WriteMemoryByte(); return true;
+    case ctl::ReadHexFile: ReadHexFile(); return true;
+    case ctl::DownloadFile: DownloadFile(); return true;
+    default: return false;
+    }
+}
+
+void KxLoaderDlg::CloseDevices() {
+    if (state_.connectionKind != kNothingOpened) {
+        const uint32_t result = CloseAllKxDevices();
+        if (result != 0) ReportKxError("CloseAllKxDevices", result);
+        state_.deviceHandle = nullptr;
+        state_.connectionKind = kNothingOpened;
+    }
+    ClearDeviceInfo();
+}
+
+void KxLoaderDlg::ClearDeviceInfo() {
+    state_.deviceType = 0;
+    state_.serialNumber = 0;
+    state_.deviceInfoValid = 0;
+    state_.firmwareVersion = FirmwareVersion{};
+}
+
+void KxLoaderDlg::ReportKxError(const char* function, uint32_t code) {
+    const char* name = GetKxErrorString(code, 0);
+    const char* text = GetKxErrorString(code, 1);
+    view_.ShowMessage(FormatText(texts::ReportFormat, function, name ? name : "", text ? text : "", code));
+}

@@ -1,0 +1,118 @@
+// The controller of the KxLoader dialog: plain logic, no toolkit.  It holds
+// the bound fields and LoaderState, calls KxLib through its public functions
+// and drives the controls only through LoaderView.  Every user event runs
+// exactly one operation to its end.
+//
+// Life of a dialog: construct with a view, call StartUp() once, feed events
+// (OnCommand, or the operations themselves), and watch for the end (HasEnded,
+// or the handler given to SetEndHandler).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "image/HexImage.h"
+#include "loader/LoaderState.h"
+#include "loader/LoaderView.h"
+
+// How the dialog ended.
+enum class DialogEnd {
+    Running,    // not ended yet
+    Confirmed,  // "Exit" (OnExit)
+    Cancelled,  // the window's close control or Escape (OnCancel)
+};
+
+class KxLoaderDlg : private HexReadObserver {
+public:
+    explicit KxLoaderDlg(LoaderView& view);
+    ~KxLoaderDlg() override;
+    KxLoaderDlg(const KxLoaderDlg&) = delete;
+    KxLoaderDlg& operator=(const KxLoaderDlg&) = delete;
+
+    // Runs once, after the view has been created.
+    void StartUp();
+
+    // A click on control id (or, for the device list, a selection change by
+    // the user), dispatched to its operation.  False for an id without event.
+    bool OnCommand(int id);
+
+    // Application: "Exit"; the toolkit's cancel path (close control, Escape).
+    void OnExit();
+    void OnCancel();
+
+    // Connecting to a device.
+    void OnOffline();
+    void ConnectComm(uint32_t port);  // 1..4
+    void ScanUsb();
+    void SelectUsbDevice();
+    void CheckDevice();
+    void ShowDeviceInfo();
+
+    // Memory blocks and program control.
+    void ShowMemoryBlocks(bool connected);
+    void StartProgram(uint32_t program);  // 0 Flash 1, 1 Flash 2, 2 RAM
+    void OnStop();
+
+    // Memory read/write panel.
+    void ReadMemoryRow();
+    void WriteMemoryByte();
+    // Lenient hexadecimal text to number: every character that is not a hex
+    // digit is skipped, leading zeros do not count.  More than eight
+    // significant digits give kHexNumberTooLong, which no address check of the
+    // box accepts, instead of a number the box would take.
+    static uint32_t ParseHexNumber(const std::string& text);
+    static constexpr uint32_t kHexNumberTooLong = 0xFFFFFFFFu;
+
+    // Download flow.
+    void ReadHexFile();
+    void DownloadFile();
+
+    // Disconnect: closes the open device and forgets it; touches no control.
+    void CloseDevices();
+    // The one failure report: function name, the code's name and text, the code.
+    void ReportKxError(const char* function, uint32_t code);
+
+    // The end of the dialog.
+    bool HasEnded() const { return end_ != DialogEnd::Running; }
+    DialogEnd EndReason() const { return end_; }
+    // Called once, when the dialog ends (after OnExit has done its steps).
+    void SetEndHandler(std::function<void(DialogEnd)> handler) { endHandler_ = std::move(handler); }
+
+    const LoaderState& State() const { return state_; }
+    const LoaderFields& Fields() const { return fields_; }
+
+protected:
+    // The 16 MiB image buffer; null when there is no memory for it (the dialog
+    // still starts, and reading a file then reports the missing buffer).
+    virtual std::unique_ptr<uint8_t[]> AllocateImageBuffer(uint32_t size);
+
+private:
+    // HexReadObserver: the reader's messages and progress.
+    void HexMessage(const std::string& text) override;
+    void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) override;
+
+    void SetText(int id, const std::string& text) { view_.SetControlText(id, text); }
+    template <size_t N>
+    void EnableAll(const int (&ids)[N], bool enabled) {
+        for (int id : ids) view_.EnableControl(id, enabled);
+    }
+    // The four panels' controls, the grid blanked; the program rows aside.
+    void EnablePanels(bool enabled);
+    void SetReadWriteTextsBlank();
+    void EnableProgramRow(uint32_t program, bool enabled);
+    void ShowDisconnectedPanels();
+    // One program row; false when a read error ends the refresh.
+    bool RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize);
+    std::string UsbListLine(uint32_t index);
+    bool FirmwareIsNewEnough() const;
+    void ClearDeviceInfo();
+    void EndDialog(DialogEnd how);
+
+    LoaderView& view_;
+    LoaderFields fields_;
+    LoaderState state_;
+    DialogEnd end_ = DialogEnd::Running;
+    std::function<void(DialogEnd)> endHandler_;
+};

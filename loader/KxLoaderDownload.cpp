@@ -1,0 +1,103 @@
+// The download flow: reading a HEX file into the image and showing its range
+// and fit, then sending the image to the box.
+#include <algorithm>
+#include <cstring>
+
+#include "loader/FormatText.h"
+#include "loader/KxLoaderDlg.h"
+#include "loader/LoaderPanels.h"
+#include "loader/LoaderTexts.h"
+
+namespace {
+
+constexpr int kFlash1 = 0;
+
+int AsInt(uint32_t value) { return static_cast<int>(value); }
+
+}  // namespace
+
+void KxLoaderDlg::HexMessage(const std::string& text) {
+    view_.ShowMessage(text);
+}
+
+void KxLoaderDlg::HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) {
+    view_.ExchangeData(true);
+    SetText(ctl::MinAddress, FormatText(texts::ProgressAddressFormat, imageMin));
+    SetText(ctl::MaxAddress, FormatText(texts::ProgressAddressFormat, imageMax));
+    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(imageByteCount)));
+    view_.ExchangeData(false);
+}
+
+void KxLoaderDlg::ReadHexFile() {
+    HexReadResult& image = state_.image;
+    ResetHexRead(image);
+    view_.ExchangeData(true);
+    SetText(ctl::MinAddress, FormatText(texts::ZeroAddressFormat, image.imageMin));
+    SetText(ctl::MaxAddress, FormatText(texts::ZeroAddressFormat, image.imageMax));
+    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageByteCount)));
+    view_.ExchangeData(false);
+
+    const std::optional<std::string> path =
+        view_.ChooseOpenFile(texts::ChooseFileTitle, texts::ChooseFileFilter, texts::ChooseFilePattern);
+    if (path) {
+        // The path is on screen while the file is read.
+        view_.ExchangeData(true);
+        SetText(ctl::HexFilePath, FormatText("%s", path->c_str()));
+        view_.EnableControl(ctl::HexFilePath, true);
+        view_.ExchangeData(false);
+        view_.RedrawNow();
+    }
+    // A cancelled choice reads empty content: the image is cleared and fits nothing.
+    ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
+
+    view_.EnableControl(ctl::Autostart, false);
+    if (image.hexReadError != 0) return;
+
+    view_.EnableControl(ctl::NameLabel, false);
+    view_.EnableControl(ctl::DownloadName, false);
+    view_.EnableControl(ctl::DownloadFile, true);
+    view_.ExchangeData(true);
+    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageMax - image.imageMin + 1)));
+    view_.ExchangeData(false);
+
+    MemoryBlockAddresses blocks;
+    blocks.flash1Start = state_.memoryLayout[kFlash1Start];
+    blocks.flash1End = state_.memoryLayout[kFlash1End];
+    blocks.flash2Start = state_.memoryLayout[kFlash2Start];
+    blocks.flash2End = state_.memoryLayout[kFlash2End];
+    blocks.ramStart = state_.memoryLayout[kRamStart];
+    blocks.ramEnd = state_.memoryLayout[kRamEnd];
+    FitHexImage(image, blocks);
+    if (image.downloadBlock == kFlash1) view_.EnableControl(ctl::Autostart, true);  // autostart: Flash 1 only
+    SetText(ctl::FitMessage, image.fitMessage);
+    SetText(ctl::DownloadStatus, texts::Blank);
+    if (image.downloadReady != 0) {
+        for (int id : panels::FittedImage) view_.EnableControl(id, true);
+    }
+}
+
+void KxLoaderDlg::DownloadFile() {
+    view_.ExchangeData(true);
+    // The name travels as 80 bytes, zero-padded; a name of 80 characters has
+    // no terminating zero.
+    char name[KX_PROGRAM_NAME_SIZE] = {};
+    std::memcpy(name, fields_.downloadName.data(), std::min<size_t>(fields_.downloadName.size(), sizeof name));
+
+    const HexReadResult& image = state_.image;
+    if (image.downloadReady == 0 || !state_.imageBuffer) return;  // nothing fitted: silently ignored
+
+    SetText(ctl::DownloadStatus, texts::Wait);
+    // Autostart is a Flash 1 matter: another block is only stored, even when
+    // the (then greyed) box still holds a tick from an earlier Flash 1 file.
+    const uint32_t mode = fields_.autostart != 0 && image.downloadBlock == kFlash1 ? KX_DOWNLOAD_STORE_AND_START
+                                                                                    : KX_DOWNLOAD_STORE;
+    const uint32_t result =
+        DownloadKxProgram(state_.deviceHandle, static_cast<uint32_t>(image.downloadBlock),
+                          state_.imageBuffer.get() + image.imageMin, image.imageSize, mode, name, sizeof name);
+    if (result != 0) {
+        ReportKxError("DownloadKxProgram", result);  // "Wait... " stays
+        return;
+    }
+    CheckDevice();  // shows the new program's name
+    SetText(ctl::DownloadStatus, texts::DownloadOk);
+}

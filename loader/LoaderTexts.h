@@ -1,0 +1,92 @@
+// The dialog's own texts, byte for byte in Windows-1252 (the view converts
+// them for display).  A literal is closed right after each \x escape so that
+// the letter behind it is not taken as one more hex digit.
+#pragma once
+
+#include <cstdint>
+
+namespace texts {
+
+// Start-up.
+constexpr const char* VersionLineFormat = "Kx-Loader Version: %d.%02d based on KxLibVer %d.%02d";
+constexpr const char* NoUsbSupport = "Sorry, Your Operating System doesn\xB4" "t support USB";
+
+// Connecting.
+constexpr const char* PleaseWait = "Please wait...";
+constexpr const char* NoDevicesFound = "No kx-devices found / keine kx-Ger\xE4" "te gefunden";
+constexpr const char* UsbNamePart = "  %s";
+constexpr const char* UsbSerialPart = "   SN: %s";
+constexpr const char* UsbFirmwarePart = "  FW: %s";
+constexpr const char* UsbLine = "%2d: %-23s\t %s  %s ";
+constexpr const char* UsbLineOverRadio = "%2d:   %-21s\t %s  %s ";
+
+// 31 blanks after "unterstützt".
+constexpr const char* DeviceNotSupported =
+    "FEHLER\nDieses Produkt wird nicht unterst\xFC" "tzt"
+    "                               "
+    "\n\nERROR\nThis device is not supported";
+// 30 blanks after "aus.".
+constexpr const char* SelectTavoInterface =
+    "FEHLER\nBitte w\xE4" "hlen Sie f\xFC" "r den Download ein Tavo Interface aus."
+    "                              "
+    "\n\nERROR\nPlease select for the Download a Tavo Interface.";
+// 34 blanks after "besitzen!" and after "C-Download!".
+constexpr const char* FirmwareTooOld =
+    "FEHLER\nFirmware im Interface muss f\xFC" "r den C-Download die Version 01.58.00.03 oder neuer besitzen!"
+    "                                  "
+    "\nBitte f\xFC" "hren Sie einen Firmwareupdate durch.\n\nERROR\nThe Interface Firmware is too old for the C-Download!"
+    "                                  "
+    "\nPlease install Firmware 01.58.00.03 or newer";
+// Shown instead of a code when GetKxUsbDeviceHandle yields no handle.
+constexpr const char* DeviceNoLongerListed =
+    "FEHLER bei GetKxUsbDeviceHandle(): \nDas Ger\xE4" "t ist nicht mehr in der Liste.\n"
+    "\nERROR\nThe device is no longer in the list.";
+
+// Device information.
+constexpr const char* NoFirmware = "---  ";
+constexpr const char* NoSerialNumber = "---";
+constexpr const char* SerialNumberFormat = "%.X (hex) ";
+constexpr const char* UnknownDeviceType = "--- ";
+
+struct DeviceTypeLabel {
+    uint32_t type;
+    const char* label;
+};
+constexpr DeviceTypeLabel DeviceTypeLabels[] = {
+    {10, "KX Lumic Interface"},
+    {20, "KX Lumic Interface with Slave"},
+    {50, "KX Tavo Interface (Lumic Interface Modus)"},
+    {60, "KX Tavo Interface (USB connected)"},
+    {70, "KX Tavo Interface (COM connected)"},
+    {80, "KX Tavo Interface (over VU Vede Vazi)"},
+    {90, "KX Tavo I/O Extension"},
+    {110, "KX Tavo VU Vede Vazi"},
+};
+
+// Memory blocks.
+constexpr const char* AddressFormat = "%.6Xh";
+constexpr const char* NameNotReadYet = "---";
+constexpr const char* NoProgramSaved = "No program saved";
+constexpr const char* ReadError = "Read error!";
+
+// Memory panel.
+constexpr const char* ByteFormat = "%.2X";
+constexpr const char* RowAddressFormat = "%.5X:";
+
+// Download panel.
+constexpr const char* ChooseFileTitle = "Select Tavo-Interface Downloadfile";
+constexpr const char* ChooseFileFilter = "Tavo-Downloadfile *.hex";
+constexpr const char* ChooseFilePattern = "*.hex";
+constexpr const char* ZeroAddressFormat = "%8X";
+constexpr const char* ProgressAddressFormat = "%xh";
+constexpr const char* CountFormat = "%d";
+constexpr const char* Wait = "Wait... ";
+constexpr const char* DownloadOk = "Download ok... ";
+
+// One blank: a text that shows nothing but is not empty.
+constexpr const char* Blank = " ";
+
+// Failure report: "FEHLER bei <function>(): <name> \n<text>\n(#<code>)".
+constexpr const char* ReportFormat = "FEHLER bei %s(): %s \n%s\n(#%8X)";
+
+}  // namespace texts

@@ -1,0 +1,96 @@
+// A view without a window: it records what the controller does to each
+// control (visible, enabled, text, checked), the device list's sorted lines
+// with their item data and selection, and the messages shown, and answers the
+// open-file dialog from a script.  It behaves like the dialog's toolkit where
+// the controller relies on it: a hidden control keeps its state, the list
+// stays sorted, the bound fields are exchanged all at once and the 80-character
+// rule is kept.  For tests, and for any other headless use of the controller.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loader/LoaderView.h"
+
+class RecordingView : public LoaderView {
+public:
+    struct Control {
+        bool visible = true;
+        bool enabled = true;
+        bool checked = false;  // radio buttons and the check box
+        std::string text;      // the template caption until the controller sets one
+    };
+    struct ListLine {
+        std::string text;
+        uint32_t data = 0;
+    };
+    struct FileDialogCall {
+        std::string title;
+        std::string filterDescription;
+        std::string filterPattern;
+    };
+
+    static constexpr size_t kFieldLimit = 80;
+    static constexpr const char* kTooLongMessage = "Geben Sie bitte nicht mehr als 80 Zeichen ein.";
+
+    RecordingView();
+
+    // LoaderView.
+    void ShowControl(int id, bool visible) override;
+    void EnableControl(int id, bool enabled) override;
+    void SetControlText(int id, const std::string& text) override;
+    int ListAddString(const std::string& text) override;
+    void ListResetContent() override;
+    void ListSetCurSel(int index) override;
+    int ListGetCurSel() override;
+    void ListSetItemData(int index, uint32_t data) override;
+    void ShowMessage(const std::string& text) override;
+    void RedrawNow() override;
+    std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
+                                              const std::string& filterPattern) override;
+    bool ExchangeData(bool save) override;
+
+    // What the controls show.
+    const Control& At(int id) const;
+    const std::string& Text(int id) const { return At(id).text; }
+    bool Enabled(int id) const { return At(id).enabled; }
+    bool Visible(int id) const { return At(id).visible; }
+    bool Checked(int id) const { return At(id).checked; }
+    // Index 0..5 of the checked connection radio button, -1 when none.
+    int CheckedRadio() const;
+    const std::vector<ListLine>& ListLines() const { return list_; }
+    std::vector<std::string> ListTexts() const;
+    // Ids the controller used that the dialog does not have.
+    const std::vector<int>& UnknownIds() const { return unknownIds_; }
+
+    // What the user does; the toolkit's own effect only, no controller event.
+    void CheckRadio(int id);             // checks it and unchecks the rest of the group
+    void SetChecked(int id, bool checked);
+    void TypeText(int id, const std::string& text);  // limited to 80 where a field is
+    void ForceText(int id, const std::string& text);  // bypasses the limit
+    void SelectLine(int index);
+
+    // Messages shown, in order; cleared by the test when it likes.
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> onMessage;
+    // Answers for ChooseOpenFile, taken in order; a cancel when none is left.
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<FileDialogCall> fileDialogCalls;
+    std::function<void()> onChooseOpenFile;  // runs before the answer is given
+    int redrawCount = 0;
+    std::function<void()> onRedraw;
+
+private:
+    Control& Mutable(int id);
+    bool IsLimited(int id) const;
+
+    std::map<int, Control> controls_;
+    std::vector<ListLine> list_;
+    int curSel_ = -1;
+    bool limitsSet_ = false;
+    std::vector<int> unknownIds_;
+};

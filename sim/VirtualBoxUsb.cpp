@@ -1,0 +1,106 @@
+// The direct USB form: one vendor request per command; the replies carry
+// the same bytes as the serial form.  The download answers are fetched with
+// request 0x20 after each download step.
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "kxlib/KxLib.h"
+#include "sim/VirtualBox.h"
+
+namespace kxsim {
+
+namespace {
+
+BoxCommand UsbCommand(const VendorSetup& setup, bool in) {
+    if (!in) {
+        switch (setup.request) {
+        case 0x10: return BoxCommand::DownloadStart;
+        case 0x11: return BoxCommand::DownloadBlock;
+        default: return BoxCommand::Unknown;
+        }
+    }
+    switch (setup.request) {
+    case 0xF0:
+        switch (setup.value) {
+        case 0x02: return BoxCommand::DeviceInfo;
+        case 0x03: return BoxCommand::ProgramState;
+        case 0x10:
+        case 0x11: return BoxCommand::MemoryLayout;
+        case 0x20: return BoxCommand::LeaveOnline;
+        default: return BoxCommand::Unknown;
+        }
+    case 0x12: return BoxCommand::StartProgram;
+    case 0x13: return BoxCommand::StopProgram;
+    case 0xFA: return BoxCommand::ProgramName;
+    case 0x30: return BoxCommand::ReadMemory;
+    case 0x31: return BoxCommand::WriteMemory;
+    case 0x20: return BoxCommand::DownloadAnswer;
+    default: return BoxCommand::Unknown;
+    }
+}
+
+}  // namespace
+
+uint32_t VirtualBox::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) {
+    return UsbRequest(setup, true, reply, length);
+}
+
+uint32_t VirtualBox::VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) {
+    return UsbRequest(setup, false, const_cast<uint8_t*>(data), length);
+}
+
+uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length) {
+    std::vector<uint8_t> reply;
+    Fault fault;
+    {
+        std::lock_guard lock(mutex_);
+        VendorRecord record{in, setup, length, {}, false};
+        if (!in && buffer) record.data.assign(buffer, buffer + length);
+        usbIn_.push_back(std::move(record));
+        if (vanished_) return KXLIB_ERR_DEVICE_NOT_PRESENT;
+
+        const BoxCommand command = UsbCommand(setup, in);
+        Log(command);
+        const bool otherLayout = command == BoxCommand::MemoryLayout &&
+                                 (setup.value == 0x11) != (LayoutVariant(identity_.firmwareVersion) == 2);
+        // A request the firmware does not know is stalled.
+        if (command == BoxCommand::Unknown || otherLayout) return KXLIB_ERR_STALL_PID;
+
+        fault = TakeFault(command);
+        if (fault.kind == Fault::Kind::Vanish) return KXLIB_ERR_DEVICE_NOT_PRESENT;
+        if (fault.kind == Fault::Kind::Fail) return fault.code;
+
+        Request request;
+        request.number = setup.value & 0xFF;
+        request.address = setup.value | (setup.index & 0x0F) << 16;
+        request.value = static_cast<uint8_t>(setup.index >> 8);
+        if (command == BoxCommand::DownloadStart) {
+            request.value = static_cast<uint8_t>(setup.value >> 8);  // mode
+            request.blocks = setup.index;
+        } else if (command == BoxCommand::DownloadBlock) {
+            request.number = setup.value;
+            request.crc = setup.index;
+        }
+        if (!in) {
+            request.data = buffer;
+            request.size = length;
+        }
+
+        if (command == BoxCommand::DownloadAnswer) {
+            reply = {StatusOr(fault, [&] { return usbAnswer_; })};
+        } else {
+            reply = DirectReply(command, request, fault);
+            if (!in) {
+                usbAnswer_ = reply.empty() ? 0 : reply[0];
+                reply.clear();
+            }
+        }
+        ApplyWireFault(fault, reply);
+    }
+    if (fault.kind == Fault::Kind::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.count));
+    if (in && buffer) std::memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), length));
+    return 0;
+}
+
+}  // namespace kxsim

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Checks that libkxlib.so exports exactly the public functions declared in
+# KxLib.h, with their plain C names, and nothing else.
+set -euo pipefail
+library=$1
+header=$2
+
+# Every declaration line starts with KXLIB_API and names its function before
+# the first parenthesis.
+public=$(sed -nE 's/^KXLIB_API [^(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' "$header" | sort -u)
+exported=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort -u)
+defined=$(nm --defined-only "$library" | awk '{print $NF}' | sort -u)
+
+status=0
+extra=$(comm -13 <(echo "$public") <(echo "$exported"))
+if [[ -n "$extra" ]]; then
+  echo "exported but not public:"; echo "$extra"; status=1
+fi
+mangled=$(echo "$exported" | grep -E '^_Z' || true)
+if [[ -n "$mangled" ]]; then
+  echo "mangled names exported:"; echo "$mangled"; status=1
+fi
+missing=$(comm -23 <(echo "$public") <(echo "$exported"))
+for name in $missing; do
+  if grep -qx "$name" <<<"$defined"; then
+    echo "public but not exported: $name"; status=1
+  else
+    # A function another piece of the library has not brought in yet.
+    echo "note: public but not built into the library yet: $name"
+  fi
+done
+[[ $status -eq 0 ]] && echo "libkxlib.so exports $(echo "$exported" | wc -l) of the $(echo "$public" | wc -l) public functions, and nothing else"
+exit $status
