@@ -58,12 +58,23 @@ const char* BoxCommandName(BoxCommand command) {
     case BoxCommand::DownloadStart: return "DownloadStart";
     case BoxCommand::DownloadBlock: return "DownloadBlock";
     case BoxCommand::DownloadAnswer: return "DownloadAnswer";
+    case BoxCommand::RadioDownloadName: return "RadioDownloadName";
+    case BoxCommand::RadioBlockPart: return "RadioBlockPart";
     case BoxCommand::RadioReady: return "RadioReady";
     case BoxCommand::RadioPoll: return "RadioPoll";
     case BoxCommand::RadioScan: return "RadioScan";
     case BoxCommand::Unknown: return "Unknown";
     }
     return "?";
+}
+
+std::array<uint8_t, 14> DeviceInfoBytes(const BoxIdentity& identity) {
+    std::array<uint8_t, 14> reply{};
+    reply[0] = 0xFD;
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b) reply[1 + 4 * i + b] = static_cast<uint8_t>(identity.serialNumbers[i] >> (8 * b));
+    reply[13] = identity.serialExtra;
+    return reply;
 }
 
 std::string FirmwareText(uint32_t version) {

@@ -87,8 +87,10 @@ enum class BoxCommand : uint8_t {
     ReadMemory,        // F6 a0 a1 a2 / USB 0x30 / radio 0x76
     ReadMemoryFetch,   // radio 0x77 and 0x78
     WriteMemory,       // F7 a0 a1 a2 d / USB 0x31 / radio 0x79
-    DownloadStart,     // F3 block n mode name / USB 0x10 / radio 0x80..0x82 (taken at 0x82)
-    DownloadBlock,     // F3 AA k data crc / USB 0x11 / radio 0x83..0x86 (taken at 0x86)
+    DownloadStart,     // F3 block n mode name / USB 0x10 / radio 0x82 (the last name packet)
+    DownloadBlock,     // F3 AA k data crc / USB 0x11 / radio 0x86 (the last block packet)
+    RadioDownloadName, // radio 0x80 and 0x81: the first name packets of a download
+    RadioBlockPart,    // radio 0x83, 0x84, 0x85: the first packets of a block
     DownloadAnswer,    // USB 0x20: the answer to the last download step
     RadioReady,        // radio 0x87: ready check before a download
     RadioPoll,         // radio 0x20
@@ -97,6 +99,10 @@ enum class BoxCommand : uint8_t {
 };
 
 const char* BoxCommandName(BoxCommand command);
+
+// The 14-byte identification answer: FD, the three serial numbers (each
+// least significant byte first), the extra byte.
+std::array<uint8_t, 14> DeviceInfoBytes(const BoxIdentity& identity);
 
 // "%d.%02d.%d.%02d" of a.b.c.d: 0x013A0003 gives "1.58.0.03".
 std::string FirmwareText(uint32_t version);

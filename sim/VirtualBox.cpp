@@ -253,7 +253,7 @@ uint8_t VirtualBox::ActLeaveOnline() {
 }
 
 uint8_t VirtualBox::ActDownloadStart(unsigned block, uint16_t blocks, uint8_t mode, const uint8_t* name,
-                                     size_t nameSize, const Fault& fault) {
+                                     size_t nameSize, const Fault& fault, uint8_t ready) {
     uint8_t answer;
     if (fault.kind == Fault::Kind::Status) answer = fault.byte;
     else if (!armed_) answer = kDownloadRefused;
@@ -262,9 +262,9 @@ uint8_t VirtualBox::ActDownloadStart(unsigned block, uint16_t blocks, uint8_t mo
     else if (blocks == 0) answer = kDownloadRefused;
     else if (uint64_t{blocks} * kDownloadBlockSize > uint64_t{layout_.BlockEnd(block)} - layout_.BlockStart(block) + 1)
         answer = kTooBig;
-    else answer = static_cast<uint8_t>(block);
+    else answer = ready;
     armed_ = false;
-    if (block >= kProgramCount || answer != block) return answer;
+    if (block >= kProgramCount || answer != ready) return answer;
 
     const uint32_t start = layout_.BlockStart(block);
     const uint32_t end = std::min(layout_.BlockEnd(block), kMemorySize - 1);
@@ -328,7 +328,7 @@ std::vector<uint8_t> VirtualBox::LayoutReply(const Fault& fault) const {
 std::vector<uint8_t> VirtualBox::DirectReply(BoxCommand command, const Request& request, const Fault& fault) {
     switch (command) {
     case BoxCommand::DeviceInfo: {
-        const auto info = DeviceInfoReply();
+        const auto info = DeviceInfoBytes(identity_);
         return {info.begin(), info.end()};
     }
     case BoxCommand::ProgramState: return {0xFC, state_.mode, state_.program};
@@ -350,7 +350,8 @@ std::vector<uint8_t> VirtualBox::DirectReply(BoxCommand command, const Request& 
     case BoxCommand::WriteMemory:
         return {StatusOr(fault, [&] { return ActWrite(request.address, request.value); })};
     case BoxCommand::DownloadStart:
-        return {ActDownloadStart(request.number, request.blocks, request.value, request.data, request.size, fault)};
+        return {ActDownloadStart(request.number, request.blocks, request.value, request.data, request.size, fault,
+                                 static_cast<uint8_t>(request.number))};
     case BoxCommand::DownloadBlock: {
         // A short data stage is padded with zeros.
         std::array<uint8_t, kDownloadBlockSize> block{};
@@ -359,16 +360,6 @@ std::vector<uint8_t> VirtualBox::DirectReply(BoxCommand command, const Request& 
     }
     default: return {};
     }
-}
-
-std::array<uint8_t, 14> VirtualBox::DeviceInfoReply() const {
-    std::array<uint8_t, 14> reply{};
-    reply[0] = 0xFD;
-    for (int i = 0; i < 3; ++i)
-        for (int b = 0; b < 4; ++b)
-            reply[1 + 4 * i + b] = static_cast<uint8_t>(identity_.serialNumbers[i] >> (8 * b));
-    reply[13] = identity_.serialExtra;
-    return reply;
 }
 
 }  // namespace kxsim

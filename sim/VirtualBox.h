@@ -172,11 +172,12 @@ private:
     void ActRead(uint32_t address, uint8_t* out64) const;
     uint8_t ActWrite(uint32_t address, uint8_t value);
     uint8_t ActLeaveOnline();
+    // Answers `ready` (the form's "erased and ready" answer) and starts the
+    // download, or answers why not.
     uint8_t ActDownloadStart(unsigned block, uint16_t blocks, uint8_t mode, const uint8_t* name,
-                             size_t nameSize, const Fault& fault);
+                             size_t nameSize, const Fault& fault, uint8_t ready);
     uint8_t ActDownloadBlock(uint16_t number, const uint8_t* data128, uint16_t crc, const Fault& fault);
     void StoreLocked(unsigned block, const uint8_t* name80, const std::vector<uint8_t>& image, uint8_t mode);
-    std::array<uint8_t, 14> DeviceInfoReply() const;
 
     Fault TakeFault(BoxCommand command);
     void Log(BoxCommand command);
@@ -201,7 +202,10 @@ private:
     std::vector<uint8_t> SerialHandle(BoxCommand command, const std::vector<uint8_t>& frame, const Fault& fault);
     // Direct USB form (VirtualBoxUsb.cpp); buffer is the data stage either way.
     uint32_t UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length);
-    // Radio form (VirtualBoxRadio.cpp).
+    // Radio form (VirtualBoxRadio.cpp): fills the reply of an in request
+    // (marker already set) or acts on the 34 bytes of a send.
+    void RadioHandle(BoxCommand command, const VendorSetup& setup, const uint8_t* packet, const Fault& fault,
+                     std::vector<uint8_t>& reply);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable received_;

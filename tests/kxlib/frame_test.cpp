@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "KxTestSupport.h"
+#include "FrameTestSupport.h"
 
 namespace {
+
+using namespace frame_test;
 
 using FrameTest = KxLibTest;
 
@@ -70,6 +72,21 @@ TEST_F(FrameTest, UsbDriverCanBeChosenOnlyWhileNotInitialised) {
     EXPECT_EQ(KxSetUsbDriver(other.Ops()), 0u);
     EXPECT_EQ(InitKxLib(), 0u);
     EXPECT_EQ(KxState().usbDriver, other.Ops());
+}
+
+TEST_F(FrameTest, ChosenDriverComesBeforeTheEnvironment) {
+    setenv("KXLIB_USB_DRIVER", "sim", 1);
+    EXPECT_EQ(InitWithFakeDriver(), 0u);
+    EXPECT_EQ(KxState().usbDriver, fake.Ops());
+    EXPECT_EQ(KxState().driverModule, nullptr);
+    ASSERT_EQ(CloseKxLib(), 0u);
+
+    // Any other value of the variable brings no driver.
+    KxSetUsbDriver(nullptr);
+    setenv("KXLIB_USB_DRIVER", "none", 1);
+    EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
+    EXPECT_EQ(KxState().usbDriver, nullptr);
+    unsetenv("KXLIB_USB_DRIVER");
 }
 
 TEST_F(FrameTest, ConcurrentInitInitialisesOnce) {

@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "KxTestSupport.h"
+#include "FrameTestSupport.h"
 
 namespace {
+
+using namespace frame_test;
 
 constexpr const char* kHoldVariable = "KX_TEST_HOLD_MUTEX";
 

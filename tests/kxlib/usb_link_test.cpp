@@ -6,10 +6,12 @@
 #include <future>
 #include <thread>
 
-#include "KxTestSupport.h"
+#include "FrameTestSupport.h"
 #include "kxlib/KxUsbLink.h"
 
 namespace {
+
+using namespace frame_test;
 
 using UsbLinkTest = KxLibTest;
 

@@ -8,10 +8,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "FakeUsbDriver.h"
+#include "FrameFakeUsbDriver.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxEvent.h"
 #include "kxlib/platform/KxNamedMutex.h"
+
+// Kept in their own namespace: every test file of the library area is
+// linked into one program.
+namespace frame_test {
 
 // A mutex name no other test process uses.
 inline std::string UniqueMutexName(const std::string& stem) {
@@ -68,3 +72,5 @@ protected:
 
     FakeUsbDriver fake;
 };
+
+}  // namespace frame_test

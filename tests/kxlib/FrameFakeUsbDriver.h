@@ -8,6 +8,10 @@
 
 #include "kxlib/KxUsbDriver.h"
 
+// Kept in their own namespace: every test file of the library area is
+// linked into one program.
+namespace frame_test {
+
 class FakeUsbDriver {
 public:
     struct Request {
@@ -93,3 +97,5 @@ private:
 
 // Distinct non-null driver handles for tests.
 inline KxUsbHandle FakeHandle(uintptr_t n) { return reinterpret_cast<KxUsbHandle>(0x1000 + n); }
+
+}  // namespace frame_test

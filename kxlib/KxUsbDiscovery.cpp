@@ -1,0 +1,263 @@
+// InitKxUsbDeviceList: the walk over the driver's device interfaces that fills
+// the USB slots with what each device reports about itself.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "kxlib/KxUsbDiscovery.h"
+#include "kxlib/KxUsbLink.h"
+
+namespace {
+
+constexpr KxGuid kInterfaceClass = KX_DEVICE_INTERFACE_GUID_INIT;
+constexpr uint8_t kDeviceDescriptorType = 1;
+constexpr uint8_t kStringDescriptorType = 3;
+constexpr uint32_t kStringReadLength = 255;
+constexpr uint32_t kFirmwareTextLength = 15;
+constexpr uint32_t kFirmwareVersionOffset = 16;  // characters 17..20 of string descriptor 4
+constexpr uint32_t kFirstScannedLinkFirmware = 0x002C0000;  // 0.44: links older than this have no radio scan
+
+struct DeviceNameType {
+    const char* name;
+    uint32_t type;
+};
+
+// The device names that decide the type (exact, case-sensitive).
+constexpr DeviceNameType kDeviceNames[] = {
+    {"Tavo Interface", KX_TAVO_IF_USB},
+    {"Tavo-Interface ", KX_TAVO_IF_USB},
+    {"Tavo I/O-Extension", KX_TAVO_IO_EXTENSION},
+    {"Tavo VU Vede Vazi", KX_TAVO_RF_DATA_LINK},
+};
+
+uint32_t DeviceTypeOfName(const char* name) {
+    for (const DeviceNameType& entry : kDeviceNames) {
+        if (std::strcmp(name, entry.name) == 0) {
+            return entry.type;
+        }
+    }
+    return 0;
+}
+
+// A radio slot shares its link's detail block and never frees it.
+void FreeInterfaceDetail(KxDeviceSlot& slot) {
+    if (slot.deviceType != KX_TAVO_IF_OVER_RF) {
+        std::free(slot.interfaceDetail);
+    }
+    slot.interfaceDetail = nullptr;
+}
+
+void ClearSlot(KxDeviceSlot& slot) {
+    FreeInterfaceDetail(slot);
+    std::memset(&slot, 0, sizeof slot);
+}
+
+bool AnyUsbSlotOpenBusy() {
+    for (KxDeviceSlot& slot : KxState().usbSlots) {
+        if (std::atomic_ref<uint32_t>(slot.openBusy).load() != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Asks the driver for the present device interfaces of the box family.  The
+// list of an earlier listing is destroyed first, so none is left behind.
+uint32_t TakeDeviceInterfaceSet() {
+    KxLibState& state = KxState();
+    const KxUsbDriverOps* driver = state.usbDriver;
+    if (driver == nullptr) {
+        return KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS;
+    }
+    if (state.deviceInfoSet != nullptr) {
+        driver->destroyDeviceSet(driver->context, state.deviceInfoSet);
+        state.deviceInfoSet = nullptr;
+    }
+    KxUsbDeviceSetHandle set = nullptr;
+    const uint32_t result = driver->getClassDevs(driver->context, &kInterfaceClass,
+                                                 KX_DIGCF_PRESENT | KX_DIGCF_DEVICEINTERFACE, &set);
+    if (result != 0 || set == nullptr) {
+        return KXLIB_ERR_DEVICE_NOT_FOUND;
+    }
+    state.deviceInfoSet = set;
+    return 0;
+}
+
+void PrepareSlot(KxDeviceSlot& slot, uint32_t slotIndex, uint32_t memberIndex) {
+    slot.slotIndex = static_cast<uint8_t>(slotIndex);
+    slot.interfaceIndex = memberIndex;
+    slot.self = &slot;
+    slot.linkKind = KX_LINK_USB;
+    slot.configWord = 0;
+    slot.configured = 0;
+    slot.writePipeBound = 0;
+    slot.readPipeBound = 0;
+    slot.rfModulePresent = 0;
+    slot.extensionPresent = 0;
+    KxCopyText(slot.rfModuleName, kKxNoModuleText);
+    KxCopyText(slot.extensionName, kKxNoModuleText);
+}
+
+// The detail (device path) of interface `memberIndex` into a heap block of the
+// slot.
+uint32_t FetchInterfaceDetail(KxDeviceSlot& slot, uint32_t memberIndex) {
+    KxLibState& state = KxState();
+    const KxUsbDriverOps* driver = state.usbDriver;
+    if (state.deviceInfoSet == nullptr) {
+        return KXLIB_ERR_INVALID_FUNCTION_PARAM;
+    }
+    if (driver == nullptr) {
+        return KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS;
+    }
+    FreeInterfaceDetail(slot);
+    KxUsbInterfaceData data{};
+    data.cbSize = sizeof data;
+    uint32_t result = driver->enumInterfaces(driver->context, state.deviceInfoSet, &kInterfaceClass, memberIndex, &data);
+    if (result == KX_SYSERR_NO_MORE_ITEMS) {
+        return KXLIB_ERR_NO_SUCH_DEVICE_INSTANCE;
+    }
+    if (result != 0) {
+        return result;
+    }
+    uint32_t needed = 0;
+    driver->getInterfaceDetail(driver->context, state.deviceInfoSet, &data, nullptr, 0, &needed);
+    if (needed == 0) {
+        return KXLIB_ERR_FAILED;
+    }
+    // One byte more than asked for, zero, so the path is always terminated.
+    const size_t blockSize = (needed > sizeof(KxUsbInterfaceDetail) ? needed : sizeof(KxUsbInterfaceDetail)) + 1;
+    auto* detail = static_cast<KxUsbInterfaceDetail*>(std::calloc(1, blockSize));
+    if (detail == nullptr) {
+        return KXLIB_ERR_NO_MEMORY;
+    }
+    detail->cbSize = 5;
+    result = driver->getInterfaceDetail(driver->context, state.deviceInfoSet, &data, detail, needed, nullptr);
+    if (result != 0) {
+        std::free(detail);
+        return result;
+    }
+    slot.interfaceDetail = detail;
+    return 0;
+}
+
+uint32_t ReadDescriptor(KxDeviceSlot& slot, uint8_t type, uint8_t index, uint8_t* target, uint32_t length) {
+    if (slot.usbHandle == nullptr) {
+        return KXLIB_ERR_WRONG_USB_HANDLE;
+    }
+    const uint8_t request[8] = {0, 0, 0, 0, type, index, 0, 0};
+    uint32_t bytes = 0;
+    return KxUsbIoctl(slot.usbHandle, nullptr, KX_IOCTL_GET_DESCRIPTOR, request, sizeof request, target, length,
+                      &bytes);
+}
+
+template <uint32_t N>
+uint32_t ReadStringDescriptor(KxDeviceSlot& slot, uint8_t index, char (&field)[N]) {
+    uint8_t descriptor[kStringReadLength] = {};
+    const uint32_t result = ReadDescriptor(slot, kStringDescriptorType, index, descriptor, sizeof descriptor);
+    if (result == 0) {
+        UsbStringToText(descriptor, field, N);
+    }
+    return result;
+}
+
+// Splits string descriptor 4 into the firmware text and the packed version.
+void TakeFirmwareVersion(KxDeviceSlot& slot) {
+    slot.firmwareVersion = KxLoadLe32(reinterpret_cast<const uint8_t*>(slot.firmwareText + kFirmwareVersionOffset));
+    slot.firmwareText[kFirmwareTextLength] = '\0';
+    slot.linkFirmware = slot.firmwareVersion;
+}
+
+// Device descriptor and string descriptors 3, 4, 2, 1, 5; the first failing
+// read ends it, the later fields stay empty.
+uint32_t ReadDeviceDescriptors(KxDeviceSlot& slot) {
+    uint32_t result = ReadDescriptor(slot, kDeviceDescriptorType, 0, slot.deviceDescriptor, sizeof slot.deviceDescriptor);
+    if (result != 0 || (result = ReadStringDescriptor(slot, 3, slot.serialText[0])) != 0) {
+        return result;
+    }
+    slot.serialNumbers[0] = HexTextToNumber(slot.serialText[0]);
+    if ((result = ReadStringDescriptor(slot, 4, slot.firmwareText)) != 0) {
+        return result;
+    }
+    TakeFirmwareVersion(slot);
+    if ((result = ReadStringDescriptor(slot, 2, slot.productText)) != 0 ||
+        (result = ReadStringDescriptor(slot, 1, slot.manufacturerText)) != 0) {
+        return result;
+    }
+    slot.rfSubChannel = 1;
+    return ReadStringDescriptor(slot, 5, slot.deviceName);
+}
+
+// A VU Vede Vazi: scanned for interfaces unless its firmware is older than
+// 0.44.  Returns the number of slots the scan filled after it.
+uint32_t ScanRadioLink(KxDeviceSlot& link) {
+    link.rfInterfaceCount = 0;
+    if ((link.firmwareVersion & 0xFFFF0000u) < kFirstScannedLinkFirmware) {
+        link.rfSubChannel = 1;
+        link.rfInterfaceCount = 1;
+        return 0;
+    }
+    ListKxRfInterfaces(link.slotIndex);
+    return link.rfInterfaceCount;
+}
+
+// Opens one listed device, reads it and decides its type.  *scanned receives
+// the number of radio slots that follow it.
+uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
+    uint32_t result = KxOpenUsbPath(slot, false, &slot.usbHandle);
+    if (result != 0) {
+        slot.connected = 0;
+        return result;
+    }
+    KxState().usbDeviceCount += 1;
+    if ((result = ReadDeviceDescriptors(slot)) != 0) {
+        return result;
+    }
+    slot.deviceType = DeviceTypeOfName(slot.deviceName);
+    if (slot.deviceType == KX_TAVO_RF_DATA_LINK) {
+        *scanned = ScanRadioLink(slot);
+    }
+    return 0;
+}
+
+// Direct devices take the slots below kKxUsbDirectSlotLimit; a scan's slots
+// follow their link, so the 80 slots always suffice.
+uint32_t WalkDeviceInterfaces() {
+    KxLibState& state = KxState();
+    uint32_t result = 0;
+    uint32_t memberIndex = 0;
+    for (uint32_t j = 0; j < kKxUsbDirectSlotLimit; ++memberIndex) {
+        KxDeviceSlot& slot = state.usbSlots[j];
+        PrepareSlot(slot, j, memberIndex);
+        if (FetchInterfaceDetail(slot, memberIndex) != 0) {
+            ClearSlot(slot);
+            return j > 0 ? 0 : KXLIB_ERR_DEVICE_NOT_FOUND;
+        }
+        uint32_t scanned = 0;
+        result = ReadUsbDevice(slot, &scanned);
+        CloseKxDevice(&slot);  // the listing leaves no handle open
+        j += 1 + scanned;
+    }
+    return result;
+}
+
+}  // namespace
+
+uint32_t InitKxUsbDeviceList(void) {
+    KxLibraryLock lock;
+    KxLibState& state = KxState();
+    if (state.usbAvailable != 1) {
+        return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+    }
+    if (AnyUsbSlotOpenBusy()) {
+        return KXLIB_ERR_SOME_DEVICES_ARE_OPEN;
+    }
+    uint32_t result = CloseKxDeviceGroup(1);
+    if (result != 0 || (result = TakeDeviceInterfaceSet()) != 0) {
+        return result;
+    }
+    for (KxDeviceSlot& slot : state.usbSlots) {
+        ClearSlot(slot);
+    }
+    state.usbDeviceCount = 0;
+    return WalkDeviceInterfaces();
+}

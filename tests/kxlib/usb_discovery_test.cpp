@@ -1,0 +1,263 @@
+// InitKxUsbDeviceList over the simulated driver: the walk, the descriptors,
+// the device names that decide the type, and the radio scan behind a VU Vede
+// Vazi.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "kxlib/UsbLibFixture.h"
+
+namespace {
+
+using usbtest::Device;
+using usbtest::ProcessSerial;
+using usbtest::SerialText;
+
+using UsbDiscoveryTest = UsbLibTest;
+
+uint32_t ScanRequests(const kxsim::SimUsbDriver& driver) {
+    const auto requests = driver.Requests();
+    return static_cast<uint32_t>(std::count_if(requests.begin(), requests.end(), [](const kxsim::SimUsbRequest& r) {
+        return r.code == KX_IOCTL_VENDOR_IN && r.input.size() == 18 && r.input[13] == 0x52;
+    }));
+}
+
+TEST_F(UsbDiscoveryTest, NoDeviceIsNotFound) {
+    Start();
+    EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(GetKxUsbDeviceCount(), 0u);
+    EXPECT_EQ(GetKxUsbDeviceHandle(0), nullptr);
+}
+
+TEST_F(UsbDiscoveryTest, ReadsWhatEachDeviceReports) {
+    driver.AddDevice(Device("Tavo Interface", 0x12AB34CD));
+    StartAndList();
+    ASSERT_EQ(GetKxUsbDeviceCount(), 1u);
+    KxDeviceHandle handle = GetKxUsbDeviceHandle(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(GetKxDeviceTyp(handle), KX_TAVO_IF_USB);
+    EXPECT_STREQ(GetKxDeviceName(handle), "Tavo Interface");
+    EXPECT_STREQ(GetKxSerialNumberText(handle), "12AB34CD");
+    EXPECT_STREQ(GetKxFirmwareText(handle), "1.58.0.03");
+    EXPECT_EQ(GetKxFirmware(handle), 0x013A0003u);
+    const KxDeviceSlot& slot = Slot(0);
+    EXPECT_EQ(slot.serialNumbers[0], 0x12AB34CDu);
+    EXPECT_EQ(slot.linkFirmware, 0x013A0003u);
+    EXPECT_EQ(slot.rfSubChannel, 1u);
+    EXPECT_STREQ(slot.manufacturerText, "Dorvan GmbH");
+    EXPECT_STREQ(slot.productText, "Tavo");
+    EXPECT_STREQ(slot.rfModuleName, "No Module installed");
+    EXPECT_EQ(slot.deviceDescriptor[0], 18);
+    EXPECT_EQ(slot.deviceDescriptor[1], 1);
+    ASSERT_NE(slot.interfaceDetail, nullptr);
+    EXPECT_STREQ(slot.interfaceDetail->devicePath, driver.DevicePath(0).c_str());
+    // The listing leaves nothing open.
+    EXPECT_EQ(slot.linkKind, 0u);
+    EXPECT_EQ(driver.OpenHandleCount(), 0u);
+}
+
+TEST_F(UsbDiscoveryTest, DeviceNameDecidesTheType) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+    } cases[] = {
+        {"Tavo Interface", KX_TAVO_IF_USB},      {"Tavo-Interface ", KX_TAVO_IF_USB},
+        {"Tavo-Interface", 0},                   {"tavo interface", 0},
+        {"Tavo I/O-Extension", KX_TAVO_IO_EXTENSION}, {"Tavo VU Vede Vazi", KX_TAVO_RF_DATA_LINK},
+        {"Tavo Interface ", 0},                  {"", 0},
+    };
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        // An old link firmware, so the VU Vede Vazi is listed without a scan.
+        driver.AddDevice(Device(cases[i].name, ProcessSerial(i), usbtest::kLinkFirmware043));
+    }
+    StartAndList();
+    ASSERT_EQ(GetKxUsbDeviceCount(), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(GetKxDeviceTyp(GetKxUsbDeviceHandle(i)), cases[i].type) << '"' << cases[i].name << '"';
+    }
+    // Without the trailing blank the name is not one of the family: it cannot be opened.
+    EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(2)), KXLIB_ERR_DEVICE_NOT_SUPPORTET);
+}
+
+TEST_F(UsbDiscoveryTest, StringDescriptorsMustLeaveRoomForTheTerminator) {
+    // deviceName is 25 bytes wide, serialText 10.
+    const std::string name24(24, 'N');
+    const std::string name25(25, 'N');
+    auto fits = Device(name24, 0);
+    fits.strings[3] = kxsim::SimUsbText("0012AB34C");  // nine characters fit
+    auto overflows = Device(name25, 0);
+    overflows.strings[3] = kxsim::SimUsbText("0012AB34CD");  // ten characters: no room
+    driver.AddDevice(fits);
+    driver.AddDevice(overflows);
+    StartAndList();
+    EXPECT_EQ(std::string(Slot(0).deviceName), name24);
+    EXPECT_STREQ(Slot(0).serialText[0], "0012AB34C");
+    EXPECT_EQ(Slot(0).serialNumbers[0], 0x012AB34Cu);
+    EXPECT_STREQ(Slot(1).deviceName, "");
+    EXPECT_STREQ(Slot(1).serialText[0], "");
+    EXPECT_EQ(Slot(1).serialNumbers[0], 0u);
+}
+
+TEST_F(UsbDiscoveryTest, SerialTextsThatAreNotHexGiveZero) {
+    auto device = Device("Tavo Interface", 0);
+    device.strings[3] = kxsim::SimUsbText("SN-1");
+    driver.AddDevice(device);
+    StartAndList();
+    EXPECT_STREQ(Slot(0).serialText[0], "SN-1");
+    EXPECT_EQ(Slot(0).serialNumbers[0], 0u);
+}
+
+TEST_F(UsbDiscoveryTest, MissingStringDescriptorLeavesTheLaterFieldsEmpty) {
+    auto device = Device("Tavo Interface", 0x12AB34CD);
+    device.strings.erase(2);  // the product text fails: manufacturer and name stay empty
+    driver.AddDevice(device);
+    driver.AddDevice(Device("Tavo I/O-Extension", ProcessSerial(1)));
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_STREQ(Slot(0).firmwareText, "1.58.0.03");
+    EXPECT_STREQ(Slot(0).manufacturerText, "");
+    EXPECT_STREQ(Slot(0).deviceName, "");
+    EXPECT_EQ(Slot(0).deviceType, 0u);
+    EXPECT_EQ(Slot(1).deviceType, KX_TAVO_IO_EXTENSION);  // the walk goes on
+}
+
+TEST_F(UsbDiscoveryTest, UnopenableDeviceIsNotCountedButKeepsItsSlot) {
+    auto unopenable = Device("Tavo Interface", ProcessSerial(0));
+    unopenable.openable = false;
+    driver.AddDevice(unopenable);
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 1u);
+    KxDeviceHandle first = GetKxUsbDeviceHandle(0);
+    ASSERT_EQ(first, &Slot(0));
+    EXPECT_EQ(GetKxDeviceTyp(first), 0u);
+    EXPECT_STREQ(GetKxDeviceName(first), "");
+    EXPECT_EQ(Slot(0).connected, 0u);
+    EXPECT_EQ(GetKxUsbDeviceHandle(1), &Slot(1));
+    EXPECT_STREQ(GetKxSerialNumberText(GetKxUsbDeviceHandle(1)), SerialText(ProcessSerial(1)).c_str());
+    EXPECT_EQ(OpenKxUsbDevice(first), KXLIB_ERR_DEVICE_NOT_SUPPORTET);
+}
+
+TEST_F(UsbDiscoveryTest, OldLinkIsListedAloneWithoutScan) {
+    std::shared_ptr<usbtest::FakeBox> link;
+    driver.AddDevice(Device("Tavo VU Vede Vazi", ProcessSerial(0), 0x002BFFFF, &link));  // 0.43.255.255
+    link->AddRadioInterface(3, {{1, 2, 3}, 0, 0, usbtest::kFirmware158, 0});
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_EQ(Slot(0).deviceType, KX_TAVO_RF_DATA_LINK);
+    EXPECT_EQ(Slot(0).rfInterfaceCount, 1u);
+    EXPECT_EQ(Slot(0).rfSubChannel, 1u);
+    EXPECT_EQ(Slot(1).deviceType, KX_TAVO_IF_USB);
+    EXPECT_EQ(ScanRequests(driver), 0u);
+}
+
+TEST_F(UsbDiscoveryTest, LinkScanFillsTheSlotsAfterIt) {
+    const uint32_t linkSerial = ProcessSerial(0);
+    std::shared_ptr<usbtest::FakeBox> link;
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    driver.AddDevice(Device("Tavo VU Vede Vazi", linkSerial, usbtest::kLinkFirmware044, &link));
+    driver.AddDevice(Device("Tavo I/O-Extension", ProcessSerial(2)));
+    link->AddRadioInterface(5, {{0x55000001, 0x55000002, 0x55000003}, 0x15, 0xCAFE0005, 0x013A0003, 0x01020304});
+    link->AddRadioInterface(3, {{0x33000001, 0x33000002, 0x33000003}, 0x13, 0xCAFE0003, 0x013B0102, 0x00000001});
+    StartAndList();
+
+    const uint32_t j = 1;
+    EXPECT_EQ(GetKxUsbDeviceCount(), 1u + 3u + 1u);
+    EXPECT_EQ(ScanRequests(driver), 8u);
+    const KxDeviceSlot& linkSlot = Slot(j);
+    EXPECT_EQ(linkSlot.deviceType, KX_TAVO_RF_DATA_LINK);
+    EXPECT_EQ(linkSlot.rfInterfaceCount, 2u);
+    EXPECT_EQ(linkSlot.rfSubChannel, 3u);
+    EXPECT_EQ(Slot(j + 3).deviceType, KX_TAVO_IO_EXTENSION);
+    EXPECT_EQ(Slot(j + 3).interfaceIndex, 2u);
+
+    struct Expected {
+        uint32_t subChannel;
+        const char* name;
+        const char* serials[3];
+        uint32_t extra;
+        const char* firmwareText;
+        uint32_t firmware;
+        const char* furtherText;
+        const char* secondVersionText;
+    } expected[] = {
+        {3, "Tavo Interface (RF:3)", {"33000001", "33000002", "33000003"}, 0x13, "1.59.1.02", 0x013B0102, "CAFE0003",
+         "0.00.0.01"},
+        {5, "Tavo Interface (RF:5)", {"55000001", "55000002", "55000003"}, 0x15, "1.58.0.03", 0x013A0003, "CAFE0005",
+         "1.02.3.04"},
+    };
+    for (uint32_t i = 0; i < 2; ++i) {
+        const Expected& e = expected[i];
+        const KxDeviceSlot& slot = Slot(j + 1 + i);
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(GetKxUsbDeviceHandle(j + 1 + i), &slot);
+        EXPECT_EQ(slot.deviceType, KX_TAVO_IF_OVER_RF);
+        EXPECT_EQ(slot.slotIndex, j + 1 + i);
+        EXPECT_EQ(slot.interfaceIndex, 1u);
+        EXPECT_EQ(slot.rfSubChannel, e.subChannel);
+        EXPECT_STREQ(slot.deviceName, e.name);
+        EXPECT_STREQ(slot.productText, e.name);
+        EXPECT_STREQ(slot.manufacturerText, "Dorvan GmbH");
+        EXPECT_STREQ(slot.rfModuleName, "VU Vede Vazi");
+        EXPECT_EQ(slot.rfModulePresent, 1u);
+        EXPECT_EQ(slot.linkKind, KX_LINK_USB);
+        EXPECT_EQ(slot.rfLinkSlot, &linkSlot);
+        EXPECT_STREQ(slot.rfLinkSerialText, SerialText(linkSerial).c_str());
+        EXPECT_EQ(slot.linkFirmware, usbtest::kLinkFirmware044);
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_STREQ(slot.serialText[n], e.serials[n]);
+            EXPECT_STREQ(slot.rfRecord.serialTexts[n], e.serials[n]);
+        }
+        EXPECT_EQ(slot.serialExtra, e.extra);
+        EXPECT_EQ(slot.firmwareVersion, e.firmware);
+        EXPECT_STREQ(slot.firmwareText, e.firmwareText);
+        EXPECT_STREQ(slot.rfRecord.furtherValueText, e.furtherText);
+        EXPECT_STREQ(slot.rfRecord.secondVersionText, e.secondVersionText);
+        // The path and descriptor are the link's: the radio slot opens through it.
+        EXPECT_EQ(slot.interfaceDetail, linkSlot.interfaceDetail);
+        EXPECT_EQ(std::memcmp(slot.deviceDescriptor, linkSlot.deviceDescriptor, 18), 0);
+    }
+    EXPECT_EQ(driver.OpenHandleCount(), 0u);
+}
+
+TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {
+    driver.AddDevice(Device("Tavo VU Vede Vazi", ProcessSerial(0), usbtest::kLinkFirmware044));
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_EQ(Slot(0).rfInterfaceCount, 0u);
+    EXPECT_EQ(Slot(1).deviceType, KX_TAVO_IF_USB);
+}
+
+TEST_F(UsbDiscoveryTest, RelistingReleasesTheEarlierListAndDetails) {
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(0)));
+    StartAndList();
+    ASSERT_EQ(InitKxUsbDeviceList(), 0u);
+    EXPECT_EQ(driver.OpenDeviceSetCount(), 1u);
+    driver.Unplug(0);
+    EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(GetKxUsbDeviceCount(), 0u);
+    EXPECT_EQ(GetKxUsbDeviceHandle(0), nullptr);
+    EXPECT_EQ(driver.OpenDeviceSetCount(), 1u);
+}
+
+TEST_F(UsbDiscoveryTest, ListingIsRefusedWhileADeviceIsOpen) {
+    driver.AddDevice(Device("Tavo Interface", ProcessSerial(0)));
+    StartAndList();
+    ASSERT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
+    EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_SOME_DEVICES_ARE_OPEN);
+    EXPECT_EQ(Slot(0).opened, 1u);
+    ASSERT_EQ(CloseAllKxDevices(), 0u);
+    EXPECT_EQ(InitKxUsbDeviceList(), 0u);
+}
+
+TEST_F(UsbDiscoveryTest, WithoutDriverUsbOperationsAreRefused) {
+    ASSERT_EQ(KxSetUsbDriver(nullptr), 0u);
+    EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
+    EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED);
+}
+
+}  // namespace
