@@ -7,7 +7,7 @@
 //   dialog, no view  the controller's ReadHexFile with a view that does nothing
 //                    (the controller's own share: formatting the numbers);
 //   window           the controller's ReadHexFile in the Qt window, shown
-//                    offscreen, until the window is painted.
+//                    offscreen, until the event loop has painted the result.
 // Prints median and best processor times of the reading thread.
 #include "image/HexImage.h"
 #include "loader/KxLoaderDlg.h"
@@ -47,8 +47,11 @@ public:
     void ListSetCurSel(int) override {}
     int ListGetCurSel() override { return -1; }
     void ListSetItemData(int, uint32_t) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override {
+        if (!quiet) std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
     void RedrawNow() override {}
+    bool quiet = false;
     std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&, const std::string&) override {
         return path_;
     }
@@ -110,16 +113,19 @@ int main(int argc, char** argv) {
     auto buffer = std::make_unique<uint8_t[]>(kImageBufferSize);
     NullObserver observer;
 
-    NullView nullView(path);
-    KxLoaderDlg headless(nullView);
-    headless.StartUp();
-
     KxLoaderApp window(QApplication::font());
     FileAnswer answer(QString::fromStdString(path));
     window.View().SetModalDialogs(&answer);
     window.Dialog().StartUp();
     window.View().show();
     QApplication::processEvents();
+
+    // The second start-up finds the library initialised and says so.
+    NullView nullView(path);
+    KxLoaderDlg headless(nullView);
+    nullView.quiet = true;
+    headless.StartUp();
+    nullView.quiet = false;
 
     const auto figures = MeasureInTurn({
         [&] {
@@ -130,7 +136,9 @@ int main(int argc, char** argv) {
         [&] { headless.ReadHexFile(); },
         [&] {
             window.Dialog().ReadHexFile();
-            window.View().RedrawNow();
+            // The event loop puts the final numbers on screen.
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
         },
     });
     if (window.Dialog().State().image.imageMax != kFirmwareAreaStart - 1) std::fprintf(stderr, "window read failed\n");
@@ -141,7 +149,6 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < figures.size(); ++i)
         std::printf("  %-16s median %7.2f ms  best %7.2f ms  %5.2fx the bare reader\n", names[i], figures[i].median,
                     figures[i].best, figures[i].median / figures[0].median);
-    std::printf("  the window's own share: %.2fx the bare reader\n",
-                (figures[2].median - figures[1].median) / figures[0].median);
+    std::printf("  the window beside the dialog without a view: %.2fx\n", figures[2].median / figures[1].median);
     return 0;
 }

@@ -222,7 +222,14 @@ void QtLoaderView::SetControlText(int id, const std::string& text) {
 void QtLoaderView::SetEditText(Slot& control, std::string_view text) {
     if (control.text == text) return;
     control.text = text;
-    Edit(control)->setText(Cp1252ToUnicode(control.text));
+    Edit(control)->setText(ShownText(control));
+}
+
+// The path field holds a path as ChooseOpenFile handed it out, in the file
+// system's spelling; every other text is Windows-1252.
+QString QtLoaderView::ShownText(const Slot& control) {
+    if (control.id == ctl::HexFilePath) return QFile::decodeName(QByteArray::fromStdString(control.text));
+    return Cp1252ToUnicode(control.text);
 }
 
 void QtLoaderView::StoreText(Slot& control, std::string_view text) {
@@ -253,7 +260,7 @@ void QtLoaderView::ApplyPendingTexts() {
     applyQueued_ = false;
     for (Slot* control : pendingTexts_) {
         control->pending = false;
-        const QString text = Cp1252ToUnicode(control->text);
+        const QString text = ShownText(*control);
         if (auto* label = qobject_cast<QLabel*>(control->widget)) {
             label->setText(text);
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
@@ -315,8 +322,8 @@ void QtLoaderView::ShowMessage(const std::string& text) {
 }
 
 // The chosen path is handed on as the file system spells it, so that the
-// file opens whatever characters its name holds; the path field shows it the
-// same way.
+// file opens whatever characters its name holds (Windows-1252 cannot spell
+// every name); the path field shows it the same way.
 std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                                         const std::string& filterPattern) {
     ApplyPendingTexts();

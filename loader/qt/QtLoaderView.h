@@ -89,6 +89,7 @@ private:
     void CreateControls();
     Slot* Find(int id);
     const Slot* Find(int id) const;
+    static QString ShownText(const Slot& control);
     void SetEditText(Slot& control, std::string_view text);
     void StoreText(Slot& control, std::string_view text);
     void PaintIfBusyTooLong();

@@ -48,6 +48,11 @@ protected:
         ui::Settle();
     }
 
+    // No message box came up since the last look.
+    void ExpectNoMessage() {
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        dialogs.messages.clear();
+    }
     QWidget* Control(int id) { return app.View().Control(id); }
     void Click(int id) {
         ui::Click(Control(id));

@@ -15,7 +15,7 @@ using UserDay = AppFixture;
 
 std::vector<uint8_t> ProgramImage(size_t size) {
     std::vector<uint8_t> image(size);
-    for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
     return image;
 }
 
@@ -31,12 +31,12 @@ TEST_F(UserDay, FromStartToExit) {
     EXPECT_FALSE(Enabled(ctl::ReadHexFile));
     EXPECT_FALSE(Enabled(ctl::ProgramName[0]));
     EXPECT_TRUE(Control(ctl::DeviceList)->isVisible());
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    ExpectNoMessage();
 
     {
         SCOPED_TRACE("connect over COM1");
         Click(ctl::Com1);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Com1));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (COM connected)"));
         EXPECT_EQ(Shown(ctl::SerialNumberText), QStringLiteral("12AB34CD (hex) "));
@@ -54,7 +54,7 @@ TEST_F(UserDay, FromStartToExit) {
         SCOPED_TRACE("read a HEX file");
         dialogs.fileAnswers = {hexPath};
         Click(ctl::ReadHexFile);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         ASSERT_EQ(dialogs.fileRequests.size(), 1u);
         EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
         EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
@@ -72,7 +72,7 @@ TEST_F(UserDay, FromStartToExit) {
         Retype(ctl::DownloadName, QString::fromUtf16(u"Ampel Süd €"));
         Click(ctl::Autostart);
         Click(ctl::DownloadFile);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         EXPECT_EQ(Shown(ctl::DownloadStatus), QStringLiteral("Download ok... "));
         const kxsim::ProgramSlot stored = box->Program(kxsim::kFlash1);
         EXPECT_TRUE(stored.present);
@@ -89,7 +89,7 @@ TEST_F(UserDay, FromStartToExit) {
         EXPECT_EQ(box->State().program, 0);
         Click(ctl::Stop);
         EXPECT_EQ(box->State().mode, 0);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
     }
     {
         SCOPED_TRACE("write and read a byte");
@@ -101,7 +101,7 @@ TEST_F(UserDay, FromStartToExit) {
         box->Poke(address + 1, 0x3C);
         Retype(ctl::ReadAddress, QString::asprintf("%X", address));
         Click(ctl::Read);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         EXPECT_EQ(Shown(ctl::ReadRowAddress), QString::asprintf("%.5X:", address));
         EXPECT_EQ(Shown(ctl::ByteColumnLabel[0]), QStringLiteral("08"));
         EXPECT_EQ(Shown(ctl::ByteColumnLabel[8]), QStringLiteral("00"));
@@ -111,14 +111,14 @@ TEST_F(UserDay, FromStartToExit) {
     {
         SCOPED_TRACE("scan USB and pick the interface on radio sub-channel 5");
         Click(ctl::ScanUsb);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         EXPECT_TRUE(Enabled(ctl::DeviceList));
         EXPECT_GE(List()->count(), 4);
         const int row = ListRowWith(QStringLiteral("12AB0505"));
         ASSERT_GE(row, 0);
         ui::ClickListRow(List(), row);
         ui::Settle();
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));
         EXPECT_EQ(Shown(ctl::SerialNumberText), QStringLiteral("12AB0505 (hex) "));
@@ -142,7 +142,7 @@ TEST_F(UserDay, FromStartToExit) {
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
         EXPECT_NE(IsKxLibInit(), KXLIB_ERR_LIB_IS_INITIALIZED);
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        ExpectNoMessage();
     }
 }
 

@@ -42,6 +42,10 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+    // The path field shows the path the way it came.
+    view.SetControlText(ctl::HexFilePath, *chosen);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->text(),
+              QString::fromUtf16(u"/home/jürgen/Ампель.hex"));
     EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
 }
 
