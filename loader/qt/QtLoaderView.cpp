@@ -263,6 +263,9 @@ void QtLoaderView::ApplyPendingTexts() {
         const QString text = ShownText(*control);
         if (auto* label = qobject_cast<QLabel*>(control->widget)) {
             label->setText(text);
+            // A text wider than its place in the template is cut; the whole
+            // text is a hover away.
+            label->setToolTip(label->fontMetrics().horizontalAdvance(text) > label->width() ? text : QString());
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
             button->setText(text);
         } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {

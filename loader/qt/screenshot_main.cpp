@@ -26,7 +26,7 @@ public:
     int messages = 0;
 };
 
-constexpr int kPointSize = 9;
+constexpr int kPointSize = 10;
 
 }  // namespace
 
