@@ -41,6 +41,16 @@ void ApplyWireFault(const Fault& fault, std::vector<uint8_t>& reply) {
     }
 }
 
+VendorRecord MakeVendorRecord(const VendorSetup& setup, bool in, const uint8_t* data, uint32_t length, bool radio) {
+    VendorRecord record{in, setup, length, {}, radio};
+    if (!in && data) record.data.assign(data, data + length);
+    return record;
+}
+
+void CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length) {
+    if (buffer) std::memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), length));
+}
+
 VirtualBox::VirtualBox() : VirtualBox(DemoIdentity(), DemoLayout()) {}
 
 VirtualBox::VirtualBox(BoxIdentity identity, MemoryLayout layout)
@@ -82,8 +92,10 @@ void VirtualBox::StoreLocked(unsigned block, const uint8_t* name80, const std::v
     std::memcpy(slot.name.data(), name80, kProgramNameSize);
     slot.mode = mode;
     slot.image = image;
+    // The image goes into its block and no further.
     const uint32_t start = layout_.BlockStart(block);
-    for (size_t i = 0; i < image.size() && start + i < kMemorySize; ++i) memory_[start + i] = image[i];
+    const uint64_t end = std::min<uint64_t>(uint64_t{layout_.BlockEnd(block)} + 1, kMemorySize);
+    for (uint64_t at = start, i = 0; i < image.size() && at < end; ++at, ++i) memory_[at] = image[i];
 }
 
 ProgramSlot VirtualBox::Program(unsigned block) const {
@@ -256,8 +268,8 @@ uint8_t VirtualBox::ActDownloadStart(unsigned block, uint16_t blocks, uint8_t mo
                                      size_t nameSize, const Fault& fault, uint8_t ready) {
     uint8_t answer;
     if (fault.kind == Fault::Kind::Status) answer = fault.byte;
-    else if (!armed_) answer = kDownloadRefused;
     else if (state_.mode != 0) answer = kProgramRunning;
+    else if (!armed_) answer = kDownloadRefused;
     else if (block >= kProgramCount) answer = kWrongBlock;
     else if (blocks == 0) answer = kDownloadRefused;
     else if (uint64_t{blocks} * kDownloadBlockSize > uint64_t{layout_.BlockEnd(block)} - layout_.BlockStart(block) + 1)

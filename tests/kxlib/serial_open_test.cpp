@@ -326,6 +326,18 @@ TEST_F(SerialOpenTest, SilentBoxIsNotFoundAndThePortReleased)
     EXPECT_EQ(error, 0u);
 }
 
+TEST_F(SerialOpenTest, BoxVanishingDuringIdentificationFailsAtOnce)
+{
+    box().AddFault(BoxCommand::TavoProbe, Fault::Vanish());
+    uint32_t error = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Open(1, KX_TAVO_IF_COM, error), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no read waits its time-out";
+    EXPECT_EQ(error, KXLIB_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(com(1).identifyAttempts, 3u);
+    ExpectReleased(1);
+}
+
 TEST_F(SerialOpenTest, WaitingGarbageIsDiscarded)
 {
     // A stale reply that would pass for a Tavo answer of firmware 4.3.2.01.
