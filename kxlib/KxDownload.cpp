@@ -96,7 +96,7 @@ uint32_t EvaluateKxStartAnswer(uint8_t answer, uint8_t ready) {
     return answer == ready ? 0 : LookupKxStatus(kKxStartAnswers, answer);
 }
 
-uint32_t RunKxBlockTransfer(const KxDownloadJob& job, const KxBlockExchange& exchange) {
+uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBlockExchange exchange) {
     uint32_t accepted = 0;
     KxDownloadBlock block{};
     for (uint32_t number = 1; number <= job.blockCount; ++number) {
@@ -104,7 +104,7 @@ uint32_t RunKxBlockTransfer(const KxDownloadJob& job, const KxBlockExchange& exc
         const uint16_t crc = KxCrc16(block);
         for (uint32_t sent = 1;; ++sent) {
             uint8_t answer = 0;
-            const uint32_t result = exchange(static_cast<uint16_t>(number), block, crc, answer);
+            const uint32_t result = exchange(slot, static_cast<uint16_t>(number), block, crc, answer);
             if (result != 0) {
                 return result;
             }

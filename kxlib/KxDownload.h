@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "kxlib/KxLibState.h"
@@ -46,15 +45,15 @@ inline constexpr KxStatusCode kKxStartAnswers[] = {
 // for blocks), else its code.
 uint32_t EvaluateKxStartAnswer(uint8_t answer, uint8_t ready);
 
-// Sends block `number` (its 128 bytes and CRC) and fetches the box's block
-// answer code: 0, or the transport's error.
-using KxBlockExchange =
-    std::function<uint32_t(uint16_t number, const KxDownloadBlock& block, uint16_t crc, uint8_t& answer)>;
+// Sends block `number` (its 128 bytes and CRC) in the link's form and
+// fetches the box's block answer code: 0, or the transport's error.
+using KxBlockExchange = uint32_t (*)(KxDeviceSlot& slot, uint16_t number, const KxDownloadBlock& block,
+                                     uint16_t crc, uint8_t& answer);
 
 // Sends blocks 1 .. n, the last one padded with 0x00, and evaluates every
 // answer with the block-answer table: a block is sent again after 0xF9, 0xFB
 // or 0xFF, at most three times.  0 once block n was accepted.
-uint32_t RunKxBlockTransfer(const KxDownloadJob& job, const KxBlockExchange& exchange);
+uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBlockExchange exchange);
 
 // The box leaves online mode and gets ready for a download (serial and
 // direct USB): 0, or why not.

@@ -52,15 +52,6 @@ constexpr KxStatusCode kReadyIfStatusCodes[] = {
     {0xFF, KXLIB_ERR_DOWNLOAD},
 };
 
-// ifStatus of a status answer after a name or block packet (GetKxRfStatus).
-constexpr KxStatusCode kPacketIfStatusCodes[] = {
-    {0xE8, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xF3, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xF4, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING},
-    {0xFB, KXLIB_ERR_DOWNLOAD_CRC},
-};
-
 // The answer byte of a status answer after a name or block packet (GetKxRfStatus).
 constexpr KxStatusCode kPacketAnswerCodes[] = {
     {0x00, 0},
@@ -100,7 +91,7 @@ constexpr uint8_t kStatusMarker = KxReplyMarker(kKxRfPollSubCommand);
 
 constexpr KxRfAnswerRule kReadyRule{KxReplyMarker(kReadySubCommand), kReadyIfStatus, kReadyIfStatusCodes};
 constexpr KxRfAnswerRule kPlainStatusRule{kStatusMarker, 0x00, {}};
-constexpr KxRfAnswerRule kPacketStatusRule{kStatusMarker, 0x00, kPacketIfStatusCodes};
+constexpr KxRfAnswerRule kPacketStatusRule{kStatusMarker, 0x00, kKxRfPollIfStatus};
 // In the erase wait ifStatus is the start answer: 0x00 when erased and ready.
 constexpr KxRfAnswerRule kEraseRule{kStatusMarker, 0x00, kKxStartAnswers};
 
@@ -248,6 +239,5 @@ uint32_t DownloadKxOverRf(KxDeviceSlot& slot, const KxDownloadJob& job) {
     if (result != 0) {
         return result;
     }
-    return RunKxBlockTransfer(job, [&slot](uint16_t number, const KxDownloadBlock& block, uint16_t crc,
-                                           uint8_t& answer) { return ExchangeBlock(slot, number, block, crc, answer); });
+    return RunKxBlockTransfer(slot, job, ExchangeBlock);
 }

@@ -77,6 +77,5 @@ uint32_t DownloadKxOverSerial(KxDeviceSlot& slot, const KxDownloadJob& job) {
     if (result != 0) {
         return result;
     }
-    return RunKxBlockTransfer(job, [&slot](uint16_t number, const KxDownloadBlock& block, uint16_t crc,
-                                           uint8_t& answer) { return ExchangeBlock(slot, number, block, crc, answer); });
+    return RunKxBlockTransfer(slot, job, ExchangeBlock);
 }

@@ -66,8 +66,7 @@ uint32_t Transfer(KxDeviceSlot& slot, const KxDownloadJob& job) {
     if (started != 0) {
         return started;
     }
-    return RunKxBlockTransfer(job, [&slot](uint16_t number, const KxDownloadBlock& block, uint16_t crc,
-                                           uint8_t& answer) { return ExchangeBlock(slot, number, block, crc, answer); });
+    return RunKxBlockTransfer(slot, job, ExchangeBlock);
 }
 
 }  // namespace
