@@ -109,8 +109,7 @@ TEST_F(SerialDownload, LeaveOnlineAnswerOtherThanReadyIsAReadError) {
 
 TEST_F(SerialDownload, VanishedBoxEndsTheDownloadWithTheReadError) {
     box->AddFault(BoxCommand::DownloadBlock, Fault::Vanish());
-    const uint32_t result = Download(KX_MEM_RAM, Bytes(300, 0x01));
-    EXPECT_TRUE(result == KXLIB_ERR_READ_COM || result == KXLIB_ERR_WRITE_COM) << std::hex << result;
+    EXPECT_EQ(Download(KX_MEM_RAM, Bytes(300, 0x01)), KXLIB_ERR_READ_COM);
 }
 
 // ---- Direct USB requests
