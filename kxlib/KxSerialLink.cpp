@@ -34,6 +34,7 @@ struct KxSerialDeviceNames {
     const char* manufacturerText;
 };
 
+// Two short names are longer than the deviceName field; they are cut to it.
 constexpr KxSerialDeviceNames kDeviceNames[] = {
     {KX_LUMIC_IF, "Kalvex Lumic Interface (58316)", "Lumic Interface", "Kalvex"},
     {KX_LUMIC_IF_SLAVE, "Kalvex Lumic Interface with Extension Module", "Lumic Interface with Extension Module",

@@ -231,6 +231,15 @@ TEST_F(SerialPortTest, VanishedDeviceFailsAtOnce)
     EXPECT_FALSE(KxSerialPortWrite(port, frame, sizeof frame));
 }
 
+TEST_F(SerialPortTest, WriteGivesUpOnAPeerThatTakesNothing)
+{
+    // Far more than the line's buffers hold; the box never reads.
+    const std::vector<uint8_t> flood(1 << 20, 0x55);
+    const auto start = Clock::now();
+    EXPECT_FALSE(KxSerialPortWrite(port, flood.data(), flood.size()));
+    EXPECT_LT(Clock::now() - start, milliseconds(20000));
+}
+
 TEST_F(SerialPortTest, VanishingMidReadEndsTheWait)
 {
     SetReadConstant(20000);

@@ -1,0 +1,46 @@
+// The modal dialogs of the view: message boxes and the open-file dialog.
+// The view reaches them only through ModalDialogs, so tests can answer them
+// without a nested event loop.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+class ModalDialogs {
+public:
+    virtual ~ModalDialogs() = default;
+    // Returns when the user has confirmed the message.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // The chosen file's full path, or nothing when the user cancelled.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+// The toolkit's own dialogs, run modally.
+class ToolkitDialogs : public ModalDialogs {
+public:
+    explicit ToolkitDialogs(bool nativeFileDialog = true) : nativeFileDialog_(nativeFileDialog) {}
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+
+private:
+    bool nativeFileDialog_;
+};
+
+// A message box with the application's caption, one OK button and no icon;
+// its text is shown as plain text, never as markup.
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& text);
+
+// An open-file dialog offering the one filter given.  It does not insist that
+// the file exists: a typed name of a missing file comes back as a path.
+std::unique_ptr<QFileDialog> BuildOpenFileDialog(QWidget* parent, const QString& title, const QString& filter,
+                                                 bool nativeDialog);
+
+// The toolkit's filter text for a description and a pattern list
+// ("*.hex" or "*.hex;*.ihx").
+QString FileDialogFilter(const QString& description, const QString& pattern);

@@ -1,0 +1,351 @@
+#include "loader/qt/QtLoaderView.h"
+
+#include "loader/ControlIds.h"
+#include "loader/qt/AppIcon.h"
+#include "loader/qt/Cp1252.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <string_view>
+
+namespace {
+
+// The bound text fields in the order of the exchange; the names are limited
+// to 80 characters.
+struct BoundText {
+    int id;
+    std::string& (*field)(LoaderFields&);
+    bool limited;
+};
+constexpr int kMaxNameChars = 80;
+const BoundText kBoundTexts[] = {
+    {ctl::ProgramName[0], [](LoaderFields& f) -> std::string& { return f.programName[0]; }, true},
+    {ctl::ProgramName[1], [](LoaderFields& f) -> std::string& { return f.programName[1]; }, true},
+    {ctl::ProgramName[2], [](LoaderFields& f) -> std::string& { return f.programName[2]; }, true},
+    {ctl::DownloadName, [](LoaderFields& f) -> std::string& { return f.downloadName; }, true},
+    {ctl::ReadAddress, [](LoaderFields& f) -> std::string& { return f.readAddressText; }, false},
+    {ctl::WriteAddress, [](LoaderFields& f) -> std::string& { return f.writeAddressText; }, false},
+    {ctl::WriteData, [](LoaderFields& f) -> std::string& { return f.writeDataText; }, false},
+};
+
+// How many stored texts pass between two looks at the clock.
+constexpr unsigned kStoresPerClockCheck = 32;
+
+// Sorted position of a new list line: the lines are ordered by text without
+// regard to case (ties by case), and a new line goes after its equals.
+int SortedInsertPosition(const QListWidget& list, const QString& text) {
+    int low = 0, high = list.count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const QString other = list.item(mid)->text();
+        int order = QString::compare(other, text, Qt::CaseInsensitive);
+        if (order == 0) order = QString::compare(other, text, Qt::CaseSensitive);
+        if (order <= 0) low = mid + 1; else high = mid;
+    }
+    return low;
+}
+
+std::string UpToZero(const std::string& text) { return std::string(std::string_view(text.c_str())); }
+
+}  // namespace
+
+QtLoaderView::QtLoaderView() : QtLoaderView(QApplication::font()) {}
+
+QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      units_(DialogUnits::ForFont(dialogFont)),
+      toolkitDialogs_(std::make_unique<ToolkitDialogs>()),
+      dialogs_(toolkitDialogs_.get()) {
+    setFont(dialogFont);
+    setWindowTitle(QString::fromLatin1(kDialogTitle));
+    setWindowIcon(AppIcon());
+    setFixedSize(units_.ToPixels(kDialogWidthDu, kDialogHeightDu));
+    CreateControls();
+    unpaintedSince_.start();
+}
+
+QtLoaderView::~QtLoaderView() = default;
+
+void QtLoaderView::CreateControls() {
+    radios_ = new QButtonGroup(this);
+    const auto templates = DialogControls();
+    controls_.reserve(templates.size());
+    indexOfId_.fill(-1);
+    for (const ControlTemplate& t : templates) {
+        const QString caption = Cp1252ToUnicode(t.caption);
+        QWidget* widget = nullptr;
+        switch (t.kind) {
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(caption, this);
+            radioButtons_[radios_->buttons().size()] = radio;
+            radios_->addButton(radio);
+            widget = radio;
+            break;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefaultPushButton: {
+            auto* button = new QPushButton(caption, this);
+            button->setDefault(t.kind == ControlKind::DefaultPushButton);
+            widget = button;
+            break;
+        }
+        case ControlKind::CheckBox:
+            widget = new QCheckBox(caption, this);
+            break;
+        case ControlKind::ListBox:
+            list_ = new QListWidget(this);
+            list_->setSelectionMode(QAbstractItemView::SingleSelection);
+            list_->setUniformItemSizes(true);
+            widget = list_;
+            break;
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(caption, this);
+            break;
+        case ControlKind::Edit:
+        case ControlKind::ReadOnlyEdit: {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly(t.kind == ControlKind::ReadOnlyEdit);
+            edit->setTextMargins(0, 0, 0, 0);
+            widget = edit;
+            break;
+        }
+        case ControlKind::Text: {
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setText(caption);
+            widget = label;
+            break;
+        }
+        }
+        widget->setGeometry(units_.ToPixels(t.rect));
+        if (t.kind == ControlKind::GroupBox) widget->lower();
+        controls_.push_back(Slot{t.id, t.kind, widget, t.caption, false});
+        if (t.id >= kFirstId && t.id <= kLastId) indexOfId_[t.id - kFirstId] = static_cast<int>(controls_.size() - 1);
+    }
+    for (Slot& control : controls_) {
+        const int id = control.id;
+        if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
+            connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(id); });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control.widget)) {
+            Slot* self = &control;
+            connect(edit, &QLineEdit::textEdited, this, [self](const QString& text) { self->text = UnicodeToCp1252(text); });
+        }
+    }
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Dispatch(ctl::DeviceList); });
+}
+
+QtLoaderView::Slot* QtLoaderView::Find(int id) {
+    if (id < kFirstId || id > kLastId) return nullptr;
+    const int index = indexOfId_[id - kFirstId];
+    return index < 0 ? nullptr : &controls_[index];
+}
+
+const QtLoaderView::Slot* QtLoaderView::Find(int id) const { return const_cast<QtLoaderView*>(this)->Find(id); }
+
+QWidget* QtLoaderView::Control(int id) const {
+    const auto* control = Find(id);
+    return control ? control->widget : nullptr;
+}
+
+QLineEdit* QtLoaderView::Edit(const Slot& control) const {
+    return (control.kind == ControlKind::Edit || control.kind == ControlKind::ReadOnlyEdit)
+               ? static_cast<QLineEdit*>(control.widget)
+               : nullptr;
+}
+
+void QtLoaderView::SetModalDialogs(ModalDialogs* dialogs) { dialogs_ = dialogs ? dialogs : toolkitDialogs_.get(); }
+
+void QtLoaderView::EndDialog(bool confirmed) { done(confirmed ? QDialog::Accepted : QDialog::Rejected); }
+
+void QtLoaderView::Dispatch(int id) {
+    if (commandHandler_) commandHandler_(id);
+}
+
+void QtLoaderView::ShowControl(int id, bool visible) {
+    if (auto* control = Find(id)) control->widget->setVisible(visible);
+}
+
+void QtLoaderView::EnableControl(int id, bool enabled) {
+    if (auto* control = Find(id)) control->widget->setEnabled(enabled);
+}
+
+void QtLoaderView::SetControlText(int id, const std::string& text) {
+    auto* control = Find(id);
+    if (!control) return;
+    std::string bytes = UpToZero(text);
+    if (Edit(*control)) {
+        SetEditText(*control, bytes);
+    } else {
+        StoreText(*control, std::move(bytes));
+    }
+}
+
+// An edit shows its text at once; what the user types replaces the stored
+// text.  The stored text may be longer than the edit's limit, as a text set
+// by the program may be, and the exchange then refuses it.
+void QtLoaderView::SetEditText(Slot& control, const std::string& text) {
+    if (control.text == text) return;
+    control.text = text;
+    Edit(control)->setText(Cp1252ToUnicode(text));
+}
+
+void QtLoaderView::StoreText(Slot& control, std::string text) {
+    if (control.text == text) return;
+    control.text = std::move(text);
+    if (!control.pending) {
+        control.pending = true;
+        if (pendingTexts_.empty()) unpaintedSince_.restart();
+        pendingTexts_.push_back(&control);
+    }
+    if (!applyQueued_) {
+        applyQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { ApplyPendingTexts(); }, Qt::QueuedConnection);
+    }
+    PaintIfBusyTooLong();
+}
+
+// While an operation keeps the event loop from running, its latest texts are
+// still painted now and then.
+void QtLoaderView::PaintIfBusyTooLong() {
+    if (++storesSinceClockCheck_ < kStoresPerClockCheck && paintIntervalMs_ > 0) return;
+    storesSinceClockCheck_ = 0;
+    if (unpaintedSince_.elapsed() < paintIntervalMs_) return;
+    RedrawNow();
+}
+
+void QtLoaderView::ApplyPendingTexts() {
+    applyQueued_ = false;
+    for (Slot* control : pendingTexts_) {
+        control->pending = false;
+        const QString text = Cp1252ToUnicode(control->text);
+        if (auto* label = qobject_cast<QLabel*>(control->widget)) {
+            label->setText(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
+            button->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
+            group->setTitle(text);
+        }
+    }
+    pendingTexts_.clear();
+    unpaintedSince_.restart();
+}
+
+void QtLoaderView::RedrawNow() {
+    ApplyPendingTexts();
+    list_->doItemsLayout();
+    repaint();
+}
+
+int QtLoaderView::ListAddString(const std::string& text) {
+    const QString line = Cp1252ToUnicode(text);
+    const QSignalBlocker quiet(list_);
+    const int row = SortedInsertPosition(*list_, line);
+    list_->insertItem(row, line);
+    return row;
+}
+
+void QtLoaderView::ListResetContent() {
+    const QSignalBlocker quiet(list_);
+    list_->clear();
+}
+
+void QtLoaderView::ListSetCurSel(int index) {
+    const QSignalBlocker quiet(list_);
+    if (index < 0 || index >= list_->count()) {
+        list_->clearSelection();
+        return;
+    }
+    list_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollToItem(list_->item(index));
+}
+
+int QtLoaderView::ListGetCurSel() {
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->row(selected.first());
+}
+
+void QtLoaderView::ListSetItemData(int index, uint32_t data) {
+    if (QListWidgetItem* item = list_->item(index)) item->setData(Qt::UserRole, QVariant::fromValue(data));
+}
+
+uint32_t QtLoaderView::ListItemData(int index) const {
+    const QListWidgetItem* item = list_->item(index);
+    return item ? item->data(Qt::UserRole).value<uint32_t>() : 0;
+}
+
+void QtLoaderView::ShowMessage(const std::string& text) {
+    ApplyPendingTexts();
+    dialogs_->ShowMessage(this, Cp1252ToUnicode(text));
+}
+
+// The chosen path is handed on as the file system spells it, so that the
+// file opens whatever characters its name holds; the path field shows it the
+// same way.
+std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title, const std::string& filterDescription,
+                                                        const std::string& filterPattern) {
+    ApplyPendingTexts();
+    const auto path = dialogs_->ChooseOpenFile(
+        this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)));
+    if (!path) return std::nullopt;
+    return QFile::encodeName(*path).toStdString();
+}
+
+int QtLoaderView::CheckedRadioIndex() const {
+    for (int i = 0; i < 6; ++i) {
+        if (radioButtons_[i]->isChecked()) return i;
+    }
+    return -1;
+}
+
+void QtLoaderView::CheckRadioIndex(int index) {
+    if (CheckedRadioIndex() == index) return;
+    radios_->setExclusive(false);
+    for (int i = 0; i < 6; ++i) radioButtons_[i]->setChecked(i == index);
+    radios_->setExclusive(true);
+}
+
+bool QtLoaderView::ExchangeData(bool save) {
+    if (!fields_) return true;
+    auto* autostart = static_cast<QCheckBox*>(Find(ctl::Autostart)->widget);
+    if (!save) {
+        CheckRadioIndex(fields_->connectionChoice);
+        for (const BoundText& bound : kBoundTexts) {
+            auto& control = *Find(bound.id);
+            if (bound.limited) Edit(control)->setMaxLength(kMaxNameChars);
+            SetEditText(control, bound.field(*fields_));
+        }
+        autostart->setChecked(fields_->autostart != 0);
+        return true;
+    }
+    // Saving is all or nothing: a name over the limit leaves every field as
+    // it was and puts the user back into that control.
+    for (const BoundText& bound : kBoundTexts) {
+        auto& control = *Find(bound.id);
+        if (bound.limited && control.text.size() > kMaxNameChars) {
+            ShowMessage("Geben Sie bitte nicht mehr als " + std::to_string(kMaxNameChars) + " Zeichen ein.");
+            control.widget->setFocus();
+            Edit(control)->selectAll();
+            return false;
+        }
+    }
+    fields_->connectionChoice = CheckedRadioIndex();
+    for (const BoundText& bound : kBoundTexts) {
+        std::string& field = bound.field(*fields_);
+        const std::string& text = Find(bound.id)->text;
+        if (field != text) field = text;
+    }
+    fields_->autostart = autostart->isChecked() ? 1 : 0;
+    return true;
+}

@@ -1,0 +1,108 @@
+// The KxLoader dialog on Qt Widgets: one window with every control of the
+// dialog template, driven by the controller through LoaderView.
+//
+// Texts cross this boundary as Windows-1252 bytes and become Unicode here.
+// Static texts set by the controller are stored and painted by the event
+// loop, so an operation that reports progress on every step does not repaint
+// on every step; during a long operation the stored texts are painted at most
+// once per paint interval.
+#pragma once
+
+#include "loader/LoaderView.h"
+#include "loader/qt/DialogTemplate.h"
+#include "loader/qt/DialogUnits.h"
+#include "loader/qt/ModalDialogs.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QListWidget;
+class QLineEdit;
+class QRadioButton;
+
+class QtLoaderView : public QDialog, public LoaderView {
+public:
+    // The dialog's controls are laid out in the dialog units of this font.
+    explicit QtLoaderView(const QFont& dialogFont, QWidget* parent = nullptr);
+    QtLoaderView();
+    ~QtLoaderView() override;
+
+    void ShowControl(int id, bool visible) override;
+    void EnableControl(int id, bool enabled) override;
+    void SetControlText(int id, const std::string& text) override;
+    int ListAddString(const std::string& text) override;
+    void ListResetContent() override;
+    void ListSetCurSel(int index) override;
+    int ListGetCurSel() override;
+    void ListSetItemData(int index, uint32_t data) override;
+    void ShowMessage(const std::string& text) override;
+    void RedrawNow() override;
+    std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
+                                              const std::string& filterPattern) override;
+    bool ExchangeData(bool save) override;
+
+    // Receives the id of every control event: a click on a button, radio
+    // button or check box, and a selection the user made in the device list.
+    using CommandHandler = std::function<void(int id)>;
+    void SetCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // Replaces the modal dialogs (tests script them); the view keeps a
+    // reference only.
+    void SetModalDialogs(ModalDialogs* dialogs);
+    // Ends the dialog: confirmed (Exit) or cancelled.
+    void EndDialog(bool confirmed);
+
+    // The widget of a control id, null for an unknown id.
+    QWidget* Control(int id) const;
+    uint32_t ListItemData(int index) const;
+    const DialogUnits& Units() const { return units_; }
+    // Longest time stored texts wait unpainted while an operation runs.
+    void SetProgressPaintInterval(int milliseconds) { paintIntervalMs_ = milliseconds; }
+    // Puts every stored text into its control (the event loop does this by
+    // itself).
+    void ApplyPendingTexts();
+
+private:
+    struct Slot {
+        int id = 0;
+        ControlKind kind = ControlKind::Text;
+        QWidget* widget = nullptr;
+        std::string text;      // Windows-1252; what ExchangeData reads for an edit
+        bool pending = false;  // text not yet put into the widget
+    };
+    static constexpr int kFirstId = 1000;
+    static constexpr int kLastId = 1187;
+
+    void CreateControls();
+    Slot* Find(int id);
+    const Slot* Find(int id) const;
+    void SetEditText(Slot& control, const std::string& text);
+    void StoreText(Slot& control, std::string text);
+    void PaintIfBusyTooLong();
+    void Dispatch(int id);
+    int CheckedRadioIndex() const;
+    void CheckRadioIndex(int index);
+    QLineEdit* Edit(const Slot& control) const;
+
+    DialogUnits units_;
+    std::vector<Slot> controls_;
+    std::array<int, kLastId - kFirstId + 1> indexOfId_{};
+    QListWidget* list_ = nullptr;
+    QButtonGroup* radios_ = nullptr;
+    std::array<QRadioButton*, 6> radioButtons_{};
+    CommandHandler commandHandler_;
+    std::unique_ptr<ToolkitDialogs> toolkitDialogs_;
+    ModalDialogs* dialogs_ = nullptr;
+
+    std::vector<Slot*> pendingTexts_;
+    bool applyQueued_ = false;
+    QElapsedTimer unpaintedSince_;
+    int paintIntervalMs_ = 100;
+    unsigned storesSinceClockCheck_ = 0;
+};

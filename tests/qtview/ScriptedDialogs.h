@@ -1,0 +1,37 @@
+// Modal dialogs answered by the test instead of the user: messages are
+// recorded, file choices come from a queue (an empty queue or a null answer
+// cancels).
+#pragma once
+
+#include "loader/qt/ModalDialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+struct ScriptedDialogs : ModalDialogs {
+    struct FileRequest {
+        QString title;
+        QString filter;
+    };
+
+    void ShowMessage(QWidget*, const QString& text) override {
+        messages.append(text);
+        if (onMessage) onMessage(text);
+    }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter) override {
+        fileRequests.push_back({title, filter});
+        if (fileAnswers.empty()) return std::nullopt;
+        const QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        if (answer.isNull()) return std::nullopt;
+        return answer;
+    }
+
+    QStringList messages;
+    std::function<void(const QString&)> onMessage;
+    std::vector<FileRequest> fileRequests;
+    std::deque<QString> fileAnswers;  // a null string cancels
+};

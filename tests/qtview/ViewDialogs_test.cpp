@@ -1,0 +1,115 @@
+// Message boxes, the open-file dialog, and the ways the dialog ends.
+#include "loader/ControlIds.h"
+#include "qtview/ViewFixture.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using Dialogs = ViewFixture;
+
+TEST_F(Dialogs, MessagesReachTheBoxInUnicode) {
+    view.ShowMessage("FEHLER\nDieses Produkt wird nicht unterst\xFCtzt   \n\nERROR");
+    EXPECT_EQ(dialogs.messages, QStringList{QString::fromUtf16(u"FEHLER\nDieses Produkt wird nicht unterstützt   \n\nERROR")});
+}
+
+TEST_F(Dialogs, TheMessageBoxHasTheCaptionOneOkButtonAndNoIcon) {
+    const QString text = QStringLiteral("FEHLER bei InitKxLib(): <KXLIB_ERR_LIB_IS_INITIALIZED> \nText\n(#E0001286)");
+    auto box = BuildMessageBox(&view, text);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("KxLoader"));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), text);
+    box->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->result(), QMessageBox::Ok);
+}
+
+TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
+    dialogs.fileAnswers = {QString::fromUtf16(u"/home/jürgen/Ампель.hex"), QString()};
+    const auto chosen = view.ChooseOpenFile("Select Tavo-Interface Downloadfile", "Tavo-Downloadfile *.hex", "*.hex");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QString::fromUtf16(u"/home/jürgen/Ампель.hex").toUtf8().toStdString());
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
+    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+    EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
+}
+
+TEST_F(Dialogs, TheFilterNamesEveryPattern) {
+    EXPECT_EQ(FileDialogFilter(QStringLiteral("Tavo-Downloadfile *.hex"), QStringLiteral("*.hex")),
+              QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+    EXPECT_EQ(FileDialogFilter(QStringLiteral("Programs"), QStringLiteral("*.hex;*.ihx")),
+              QStringLiteral("Programs (*.hex *.ihx)"));
+}
+
+TEST_F(Dialogs, TheOpenFileDialogTakesATypedNameOfAMissingFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto dialog = BuildOpenFileDialog(nullptr, QStringLiteral("Select Tavo-Interface Downloadfile"),
+                                      QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"), false);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Tavo-Interface Downloadfile"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Tavo-Downloadfile *.hex (*.hex)")});
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    dialog->setDirectory(dir.path());
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("missing.hex"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("missing.hex"))});
+}
+
+TEST_F(Dialogs, EscapeAndTheCloseControlEndTheDialogWithoutAnEvent) {
+    for (bool escape : {true, false}) {
+        Show();
+        QSignalSpy finished(&view, &QDialog::finished);
+        if (escape) {
+            QTest::keyClick(&view, Qt::Key_Escape);
+        } else {
+            view.close();
+        }
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
+        EXPECT_FALSE(view.isVisible());
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(Dialogs, EnterOutsideAPushButtonIsExitAndOnAPushButtonIsThatButton) {
+    Show();
+    view.activateWindow();
+    view.Control(ctl::DownloadName)->setFocus();
+    QTest::keyClick(view.Control(ctl::DownloadName), Qt::Key_Return);
+    EXPECT_EQ(events, std::vector<int>{ctl::Exit});
+    events.clear();
+    view.Control(ctl::Read)->setFocus();
+    QTest::keyClick(view.Control(ctl::Read), Qt::Key_Return);
+    EXPECT_EQ(events, std::vector<int>{ctl::Read});
+    EXPECT_TRUE(view.isVisible());  // only EndDialog ends it
+}
+
+TEST_F(Dialogs, EndDialogEndsItAsConfirmed) {
+    Show();
+    QSignalSpy finished(&view, &QDialog::finished);
+    view.SetCommandHandler([this](int id) {
+        if (id == ctl::Exit) view.EndDialog(true);
+    });
+    Click(ctl::Exit);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
+    EXPECT_FALSE(view.isVisible());
+}
+
+}  // namespace
