@@ -1,20 +1,14 @@
 // Decoding of Intel HEX records into the image buffer.
-#include <array>
 #include <cstring>
 
+#include "image/HexDecoderCheck.h"
 #include "image/HexImage.h"
 #include "image/HexMessages.h"
+#include "image/HexRun.h"
 
 namespace {
 
-constexpr std::array<int8_t, 256> kDigitValue = [] {
-    std::array<int8_t, 256> table{};
-    table.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 10);
-    return table;
-}();
+using hexrun::kDigitValue;
 
 enum RecordType : uint8_t { kData = 0x00, kEndOfFile = 0x01, kSegmentBase = 0x02, kLinearBase = 0x04 };
 
@@ -84,6 +78,42 @@ public:
         return type == kEndOfFile ? LineResult::EndOfFile : LineResult::Accepted;
     }
 
+    // The common case, a well-formed data record with its line end, decoded
+    // wide and committed whole.  False hands the line to Decode, which gives
+    // the same result for every line this accepts; the image bytes stored
+    // before a false are the same ones Decode stores again.
+    bool DecodeDataLine(const uint8_t* content, size_t start, size_t end, size_t& next) {
+        const uint8_t* line = content + start;
+        size_t available = end - start;
+        uint32_t header;  // count, offset high, offset low, type from the low byte up
+        if (available < 12 || line[0] != ':' || !hexrun::DecodeEight(line + 1, header) || header >> 24 != kData)
+            return false;
+        const size_t count = header & 0xFF;
+        const size_t length = 11 + 2 * count;
+        if (available <= length) return false;
+        size_t lineEnd;
+        if (line[length] == '\n')
+            lineEnd = 1;
+        else if (line[length] == '\r' && available > length + 1 && line[length + 1] == '\n')
+            lineEnd = 2;
+        else
+            return false;
+        const uint64_t address = Base() + ((header >> 8 & 0xFF) << 8 | (header >> 16 & 0xFF));
+        uint8_t checksum;
+        if (address + count > imageSize_ || !hexrun::DecodePair(line + length - 2, checksum)) return false;
+        uint32_t sum = (header & 0xFF) + (header >> 8 & 0xFF) + (header >> 16 & 0xFF);
+        if (!hexrun::DecodeRun(line + 9, count, image_ + address, sum) || static_cast<uint8_t>(sum + checksum) != 0)
+            return false;
+        result_.imageByteCount += static_cast<uint32_t>(count);
+        if (count != 0) {
+            const auto first = static_cast<uint32_t>(address), last = static_cast<uint32_t>(address + count - 1);
+            if (first < result_.imageMin) result_.imageMin = first;
+            if (last > result_.imageMax) result_.imageMax = last;
+        }
+        next = start + length + lineEnd;
+        return true;
+    }
+
     size_t charactersLeft() const { return charactersLeft_; }
     uint8_t foundChecksum() const { return foundChecksum_; }
     uint8_t computedChecksum() const { return computedChecksum_; }
@@ -112,10 +142,12 @@ private:
         return false;
     }
 
+    // 64 bits: bases and offset together can pass 4 GiB, which must not wrap
+    // back into the image.
+    uint64_t Base() const { return (uint64_t{linearBase_} << 16) + (uint64_t{segmentBase_} << 4); }
+
     bool StoreData(uint8_t count, uint32_t offset, uint8_t& sum) {
-        // 64 bits: bases and offset together can pass 4 GiB, which must not wrap
-        // back into the image.
-        uint64_t address = (uint64_t{linearBase_} << 16) + (uint64_t{segmentBase_} << 4) + offset;
+        uint64_t address = Base() + offset;
         for (unsigned i = 0; i < count; ++i, ++address) {
             uint8_t value;
             if (!ReadByte(value)) return false;
@@ -156,8 +188,10 @@ uint32_t HexLineLength(const uint8_t* content, uint32_t start, uint32_t end) {
     return static_cast<uint32_t>(SplitLine(content, start, end).length);
 }
 
-void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
-                    uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
+namespace {
+
+void Decode(const uint8_t* content, size_t length, uint8_t* imageBuffer, uint32_t imageBufferSize,
+            HexReadResult& result, HexReadObserver& observer, bool wide) {
     std::memset(imageBuffer, 0xFF, imageBufferSize);
     result.hexReadError = 0;
     result.imageMin = 0xFFFFFFFF;
@@ -166,6 +200,10 @@ void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
 
     LineDecoder decoder(imageBuffer, imageBufferSize, result);
     for (size_t start = 0; start < length;) {
+        if (wide && decoder.DecodeDataLine(content, start, length, start)) {
+            observer.HexProgress(result.imageMin, result.imageMax, result.imageByteCount);
+            continue;
+        }
         LineSpan line = SplitLine(content, start, length);
         const uint8_t* text = content + start;
         start = line.next;
@@ -196,4 +234,16 @@ void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
         result.imageSize = result.imageMax - result.imageMin + 1;
     }
     observer.HexProgress(result.imageMin, result.imageMax, result.imageByteCount);
+}
+
+}  // namespace
+
+void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
+                    uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
+    Decode(content, length, imageBuffer, imageBufferSize, result, observer, true);
+}
+
+void DecodeHexImageLineByLine(const uint8_t* content, size_t length, uint8_t* imageBuffer,
+                              uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
+    Decode(content, length, imageBuffer, imageBufferSize, result, observer, false);
 }

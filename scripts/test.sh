@@ -20,3 +20,18 @@ cmake --build build-asan -j "$jobs"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing the HEX decoder (clang, libFuzzer, ASan+UBSan; 60 s)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKX_WERROR=ON -DKX_FUZZ=ON \
+  -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF -DKX_BUILD_GUI=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target hex_decode_fuzz
+fuzz_work=$(mktemp -d)
+trap 'rm -rf "$fuzz_work"' EXIT
+fuzz_log=build-fuzz/hex_decode_fuzz.log
+if ! build-fuzz/fuzz/hex_decode_fuzz -max_total_time=60 -timeout=10 -dict=fuzz/hex.dict \
+    -artifact_prefix=build-fuzz/ "$fuzz_work" fuzz/corpus >"$fuzz_log" 2>&1; then
+  cat "$fuzz_log"
+  echo "The HEX decoder failed under the fuzzer; the input that did it is in build-fuzz/."
+  exit 1
+fi
+tail -n 1 "$fuzz_log"

@@ -41,6 +41,16 @@ void ApplyWireFault(const Fault& fault, std::vector<uint8_t>& reply) {
     }
 }
 
+VendorRecord MakeVendorRecord(const VendorSetup& setup, bool in, const uint8_t* data, uint32_t length, bool radio) {
+    VendorRecord record{in, setup, length, {}, radio};
+    if (!in && data) record.data.assign(data, data + length);
+    return record;
+}
+
+void CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length) {
+    if (buffer) std::memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), length));
+}
+
 VirtualBox::VirtualBox() : VirtualBox(DemoIdentity(), DemoLayout()) {}
 
 VirtualBox::VirtualBox(BoxIdentity identity, MemoryLayout layout)
@@ -256,8 +266,8 @@ uint8_t VirtualBox::ActDownloadStart(unsigned block, uint16_t blocks, uint8_t mo
                                      size_t nameSize, const Fault& fault, uint8_t ready) {
     uint8_t answer;
     if (fault.kind == Fault::Kind::Status) answer = fault.byte;
-    else if (!armed_) answer = kDownloadRefused;
     else if (state_.mode != 0) answer = kProgramRunning;
+    else if (!armed_) answer = kDownloadRefused;
     else if (block >= kProgramCount) answer = kWrongBlock;
     else if (blocks == 0) answer = kDownloadRefused;
     else if (uint64_t{blocks} * kDownloadBlockSize > uint64_t{layout_.BlockEnd(block)} - layout_.BlockStart(block) + 1)

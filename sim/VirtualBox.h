@@ -19,18 +19,25 @@
 //     empty slot answer 0xF3; stop with nothing running answers 0xEC; a
 //     program number above 2 answers 0xFC.
 //   - The memory layout is answered in the variant the firmware implies
-//     (LayoutVariant); the layout command of another variant gets no answer.
+//     (LayoutVariant); the layout command of another variant gets no answer
+//     (serial) or is stalled (USB).  Over radio it is always the 35-byte form.
 //   - A download must be announced by leave-online (F0 20 / USB 0xF0 0x20)
-//     or, over radio, by the ready check 0x87; a start without it answers
-//     0xFF.  The start erases the whole block (0xFF bytes) and clears the
-//     slot; a block that does not fit answers 0xFE.  Blocks must come in
-//     order (a repeated or skipped number answers 0xF7 or 0xF6) with a good
-//     CRC (else 0xFB, so the host sends it again); each is written at block
-//     start + (k - 1) * 128.  After block n the slot holds the name, the mode
-//     and the n blocks, and the box is online again.
+//     or, over radio, by the ready check 0x87 (ifStatus 0x01, or 0xED while a
+//     program runs); a start without it answers 0xFF.  The start erases the
+//     whole block (0xFF bytes) and clears the slot; a block that does not
+//     fit answers 0xFE.  Blocks must come in order (a repeated or skipped
+//     number answers 0xF7 or 0xF6) with a good CRC (else 0xFB, so the host
+//     sends it again); each is written at block start + (k - 1) * 128.  After
+//     block n the slot holds the name, the mode and the n blocks.  A block
+//     with no download under way answers 0x00.
 //   - Mode 2 in Flash 1 is autostart: the program starts at the next power-on
 //     (PowerOn), not right after the download, so the host can read the new
 //     name at once.
+//   - Radio: results that come later are reported by the polls, in the
+//     answer byte (start, name, memory read and write, each download packet,
+//     the block answer) or in ifStatus (the erase-wait after 0x82: 0 when
+//     erased and ready).  A poll repeats the last result until the next
+//     command.
 //   - Memory reads beyond the 1 MiB read as 0x00; a write beyond it answers
 //     0xFF.
 #pragma once
@@ -66,6 +73,12 @@ struct VendorRecord {
     std::vector<uint8_t> data;  // the data stage of an OUT request
     bool radio = false;         // forwarded by a VU Vede Vazi
 };
+
+// The record of a request; `data` is kept for requests to the device.
+VendorRecord MakeVendorRecord(const VendorSetup& setup, bool in, const uint8_t* data, uint32_t length, bool radio);
+// Copies a reply into a request's buffer: at most `length` bytes; the bytes
+// the reply does not reach stay as they are.
+void CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length);
 
 // The answer of the box to a radio-forwarded request.
 struct RadioAnswer {

@@ -69,9 +69,7 @@ RadioAnswer VirtualBox::Radio(const VendorSetup& setup, bool in, const uint8_t* 
     RadioAnswer answer;
     const uint8_t sub = static_cast<uint8_t>(setup.value);
     std::lock_guard lock(mutex_);
-    VendorRecord record{in, setup, length, {}, true};
-    if (!in && data) record.data.assign(data, data + length);
-    usbIn_.push_back(std::move(record));
+    usbIn_.push_back(MakeVendorRecord(setup, in, data, length, true));
 
     const BoxCommand command = RadioCommand(sub, in);
     Log(command);

@@ -55,9 +55,7 @@ uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buff
     Fault fault;
     {
         std::lock_guard lock(mutex_);
-        VendorRecord record{in, setup, length, {}, false};
-        if (!in && buffer) record.data.assign(buffer, buffer + length);
-        usbIn_.push_back(std::move(record));
+        usbIn_.push_back(MakeVendorRecord(setup, in, buffer, length, false));
         if (vanished_) return KXLIB_ERR_DEVICE_NOT_PRESENT;
 
         const BoxCommand command = UsbCommand(setup, in);
@@ -99,7 +97,7 @@ uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buff
         ApplyWireFault(fault, reply);
     }
     if (fault.kind == Fault::Kind::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.count));
-    if (in && buffer) std::memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), length));
+    if (in) CopyReply(reply, buffer, length);
     return 0;
 }
 

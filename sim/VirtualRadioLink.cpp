@@ -72,13 +72,11 @@ uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* b
     std::shared_ptr<VirtualBox> box;
     {
         std::lock_guard lock(mutex_);
-        VendorRecord record{in, setup, length, {}, false};
-        if (!in && buffer) record.data.assign(buffer, buffer + length);
-        received_.push_back(std::move(record));
+        received_.push_back(MakeVendorRecord(setup, in, buffer, length, false));
 
         if (in && setup.request == 0xF0 && setup.value == 0x0002) {
             const auto info = DeviceInfoBytes(identity_);
-            if (buffer) std::memcpy(buffer, info.data(), std::min<size_t>(info.size(), length));
+            CopyReply({info.begin(), info.end()}, buffer, length);
             return 0;
         }
         if (!IsRadioRequest(setup.request, in)) return KXLIB_ERR_STALL_PID;
@@ -98,7 +96,7 @@ uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* b
         answer.reply[1] = kRadioTimeout;
     }
     if (answer.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
-    if (buffer) std::memcpy(buffer, answer.reply.data(), std::min<size_t>(answer.reply.size(), length));
+    CopyReply(answer.reply, buffer, length);
     return 0;
 }
 

@@ -1,0 +1,66 @@
+// Shared helpers of the image tests: files in a temporary directory, one
+// 16 MiB image buffer, and an observer that records what a read reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/HexImage.h"
+#include "tests/TempDir.h"
+
+struct Progress {
+    uint32_t imageMin, imageMax, imageByteCount;
+    bool operator==(const Progress&) const = default;
+};
+
+class RecordingObserver : public HexReadObserver {
+public:
+    void HexMessage(const std::string& text) override { messages.push_back(text); }
+    void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) override {
+        progress.push_back({imageMin, imageMax, imageByteCount});
+    }
+    std::vector<std::string> messages;
+    std::vector<Progress> progress;
+};
+
+// The reader's failure texts, Windows-1252.
+inline std::string FormatError(int charactersLeft) {
+    return "KxLoaderDlg/2546 - FEHLER: Anzahl Zeichen in Zeile stimmt nicht. AnzLineChar: " +
+           std::to_string(charactersLeft);
+}
+inline std::string ChecksumError(const std::string& found, const std::string& computed) {
+    return "KxLoaderDlg/2518 - FEHLER: Checksumme stimmt nicht. Soll: " + found + "  Ist: " + computed;
+}
+inline const std::string kInvalidPointer = "Fehler bei der Speicherverwaltung - ung\xFC" "ltiger Zeiger";
+inline const std::string kFirmwareWarning =
+    "Warnung: die MAX-Adresse liegt im Firmwarebereich des Interface! Diese kann nicht \xFC"
+    "berschrieben werden, der Download ist daher nicht m\xF6" "glich!";
+
+class HexFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!image_) image_.reset(new uint8_t[kImageBufferSize]);
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
+
+    // Reads content from a file, as the dialog does.
+    void Read(const std::string& content) { ReadPath(WriteFile("image.hex", content)); }
+    void ReadPath(const std::optional<std::string>& path) {
+        observer = RecordingObserver{};
+        ReadHexImage(path, image_.get(), kImageBufferSize, result, observer);
+    }
+    uint8_t* image() { return image_.get(); }
+
+    HexReadResult result;
+    RecordingObserver observer;
+
+private:
+    TempDir dir_;
+    static inline std::unique_ptr<uint8_t[]> image_;
+};

@@ -1,0 +1,154 @@
+// kxload check FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]: reads a HEX file
+// with the loader's reader and tells its range, size and fit.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/HexImage.h"
+#include "tools/kxload/Commands.h"
+#include "tools/kxload/Text.h"
+
+namespace kxload {
+
+namespace {
+
+constexpr int kFits = 0;
+constexpr int kDoesNotFit = 1;
+constexpr int kNotRead = 2;
+
+// The 16 MiB image in huge pages where the system offers them: a short-lived
+// process otherwise spends most of its time faulting in 4096 small pages.
+class ImageBuffer {
+public:
+    ImageBuffer() {
+        constexpr size_t kHugePage = 2 * 1024 * 1024;
+        bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, kImageBufferSize));
+        if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_HUGEPAGE);  // a hint; failure is harmless
+    }
+    ~ImageBuffer() { std::free(bytes_); }
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+    uint8_t* get() const { return bytes_; }
+
+private:
+    uint8_t* bytes_;
+};
+
+class CollectingObserver : public HexReadObserver {
+public:
+    void HexMessage(const std::string& text) override { messages.push_back(text); }
+    void HexProgress(uint32_t, uint32_t, uint32_t) override {}
+    std::vector<std::string> messages;
+};
+
+// Up to eight hexadecimal digits, with or without 0x.
+std::optional<uint32_t> ParseAddress(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        int32_t digit = HexDigitValue(static_cast<unsigned char>(c));
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+std::optional<MemoryBlockAddresses> ParseLayout(std::string_view text) {
+    uint32_t values[6];
+    for (int i = 0; i < 6; ++i) {
+        size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == 5)) return std::nullopt;
+        auto value = ParseAddress(text.substr(0, comma));
+        if (!value) return std::nullopt;
+        values[i] = *value;
+        text.remove_prefix(i == 5 ? text.size() : comma + 1);
+    }
+    return MemoryBlockAddresses{values[0], values[1], values[2], values[3], values[4], values[5]};
+}
+
+struct CheckArguments {
+    std::string file;
+    std::optional<MemoryBlockAddresses> layout;
+    bool json = false;
+};
+
+std::optional<CheckArguments> ParseArguments(int argc, char** argv) {
+    CheckArguments args;
+    bool haveFile = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> layoutText;
+        if (arg == "--json") {
+            args.json = true;
+        } else if (arg == "--layout" && i + 1 < argc) {
+            layoutText = argv[++i];
+        } else if (arg.starts_with("--layout=")) {
+            layoutText = arg.substr(std::strlen("--layout="));
+        } else if (!arg.starts_with("--") && !haveFile) {
+            args.file = arg;
+            haveFile = true;
+        } else {
+            return std::nullopt;
+        }
+        if (layoutText) {
+            args.layout = ParseLayout(*layoutText);
+            if (!args.layout) {
+                std::fprintf(stderr, "kxload: --layout wants six hexadecimal addresses, not '%.*s'\n",
+                             static_cast<int>(layoutText->size()), layoutText->data());
+                return std::nullopt;
+            }
+        }
+    }
+    if (!haveFile) return std::nullopt;
+    return args;
+}
+
+void PrintJson(const HexReadResult& r, int32_t block, const std::string& message) {
+    std::printf("{\"min\": %u, \"max\": %u, \"size\": %u, \"byteCount\": %u, \"block\": %d, \"message\": %s}\n",
+                r.imageMin, r.imageMax, r.imageSize, r.imageByteCount, block,
+                JsonString(Cp1252ToUtf8(message)).c_str());
+}
+
+void PrintText(const HexReadResult& r, bool withFit) {
+    std::printf("min:       0x%X\nmax:       0x%X\nsize:      %u\nbyteCount: %u\n", r.imageMin, r.imageMax,
+                r.imageSize, r.imageByteCount);
+    if (withFit)
+        std::printf("block:     %d\nmessage:   %s\n", r.downloadBlock, Cp1252ToUtf8(r.fitMessage).c_str());
+}
+
+}  // namespace
+
+int RunCheck(int argc, char** argv) {
+    std::optional<CheckArguments> args = ParseArguments(argc, argv);
+    if (!args) return kWrongArguments;
+
+    ImageBuffer image;
+    HexReadResult result;
+    CollectingObserver observer;
+    ReadHexImage(args->file, image.get(), kImageBufferSize, result, observer);
+
+    if (result.hexReadError != 0) {
+        std::string joined;
+        for (const std::string& message : observer.messages) {
+            std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
+            joined += (joined.empty() ? "" : "\n") + message;
+        }
+        if (args->json) PrintJson(result, -1, joined);
+        return kNotRead;
+    }
+    if (args->layout) FitHexImage(result, *args->layout);
+    if (args->json)
+        PrintJson(result, result.downloadBlock, result.fitMessage);
+    else
+        PrintText(result, args->layout.has_value());
+    return !args->layout || result.downloadReady ? kFits : kDoesNotFit;
+}
+
+}  // namespace kxload
