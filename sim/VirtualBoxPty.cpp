@@ -159,11 +159,13 @@ bool VirtualBoxPty::WriteAll(const uint8_t* data, size_t size) {
     return true;
 }
 
-// Writes bytes toward the host, one wire byte time each when paced.
-bool VirtualBoxPty::Send(const std::vector<uint8_t>& bytes) {
+// Writes bytes toward the host, one wire byte time each when paced; the
+// first starts on the wire at `earliest` or when the wire is free.  Deadlines
+// are absolute, so a late wake-up does not add up over the bytes.
+bool VirtualBoxPty::Send(const std::vector<uint8_t>& bytes, Clock::time_point earliest) {
     const auto byteTime = ByteTime();
     if (byteTime.count() == 0) return WriteAll(bytes.data(), bytes.size());
-    const auto start = std::max(Clock::now(), outFree_);
+    const auto start = std::max(earliest, outFree_);
     for (size_t i = 0; i < bytes.size(); ++i) {
         outFree_ = start + byteTime * (i + 1);
         if (!WaitUntil(outFree_) || !WriteAll(&bytes[i], 1)) return false;
@@ -188,7 +190,10 @@ bool VirtualBoxPty::Serve(const uint8_t* data, size_t size) {
                 hangUpAsked_ = true;
                 return false;
             }
-            if (!WaitUntil(arrival + std::chrono::milliseconds(reply.delayMs)) || !Send(reply.bytes)) return false;
+            // The reply starts when the frame's last byte has arrived (or
+            // its delay later), however late this thread wakes up for it.
+            const auto due = arrival + std::chrono::milliseconds(reply.delayMs);
+            if (!WaitUntil(due) || !Send(reply.bytes, due)) return false;
         }
     }
     return true;
@@ -204,7 +209,7 @@ void VirtualBoxPty::Run() {
             raw.swap(raw_);
         }
         if (!raw.empty()) {
-            Send(raw);
+            Send(raw, Clock::now());
             std::lock_guard lock(mutex_);
             changed_.notify_all();
             continue;

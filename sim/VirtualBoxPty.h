@@ -63,7 +63,7 @@ private:
     void Run();
     void Wake() const;
     bool Serve(const uint8_t* data, size_t size);
-    bool Send(const std::vector<uint8_t>& bytes);
+    bool Send(const std::vector<uint8_t>& bytes, Clock::time_point earliest);
     bool WriteAll(const uint8_t* data, size_t size);
     bool WaitUntil(Clock::time_point when);
     void CloseLine();

@@ -39,7 +39,7 @@ BoxCommand F0Command(uint8_t sub) {
     }
 }
 
-FrameCut CutFrame(const uint8_t* b, size_t n) {
+FrameCut CutKnownFrame(const uint8_t* b, size_t n) {
     static const uint8_t lumic[] = {0xD2, 0x00, 0x00};
     static const uint8_t lim[] = {0x04, 0x04};
     // A1 followed by the 13 characters "kx-Tavo-ON-V1".
@@ -62,6 +62,12 @@ FrameCut CutFrame(const uint8_t* b, size_t n) {
                             : Frame(kStartFrameLength, BoxCommand::DownloadStart);
     default: return {FrameCut::Drop};
     }
+}
+
+// The frame at the start of `b`, once all its bytes have come.
+FrameCut CutFrame(const uint8_t* b, size_t n) {
+    const FrameCut cut = CutKnownFrame(b, n);
+    return cut.what == FrameCut::Frame && cut.length > n ? FrameCut{} : cut;
 }
 
 uint32_t Address24(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8 | bytes[2] << 16; }

@@ -53,20 +53,36 @@ TEST(SerialFrames, EachKindAnswersOnlyItsOwnProbes) {
 }
 
 TEST(SerialFrames, FramesSplitAcrossReadsAndLineNoiseAreHandled) {
-    VirtualBox box;
-    Bytes input{0x00, 0x55, 0xA1, 'k', 'x'};  // noise, then a broken probe
+    // Line noise and a broken probe, then every kind of frame, delivered one
+    // byte at a time as a slow line does: the replies equal those of the
+    // whole input given at once.
+    Bytes input{0x00, 0x55, 0xA1, 'k', 'x'};
     const Bytes probe = TavoProbe();
     input.insert(input.end(), probe.begin(), probe.end());
-    input.push_back(0xF0);
+    Bytes start{0xF3, 0x02, 0x01, 0x00, 0x01, 'R'};
+    start.resize(85, 0);
+    Bytes block{0xF3, 0xAA, 0x01, 0x00};
+    block.resize(4 + 128, 0x42);
+    const uint16_t crc = Crc16(&block[4], 128);
+    block.push_back(uint8_t(crc));
+    block.push_back(uint8_t(crc >> 8));
+    for (const Bytes& frame : {Bytes{0xF0, 0x03}, Bytes{0xF7, 0x00, 0x10, 0x00, 0x99}, Bytes{0xF6, 0x00, 0x10, 0x00},
+                               Bytes{0xF0, 0x20}, start, block, Bytes{0xFA, 0x02}, Bytes{0xF8}})
+        input.insert(input.end(), frame.begin(), frame.end());
 
+    VirtualBox whole, bytewise;
+    const Bytes expected = Feed(whole, input);
     Bytes out;
-    for (uint8_t byte : input) {  // one byte at a time, as a slow line delivers them
-        const Bytes part = Feed(box, {byte});
+    for (uint8_t byte : input) {
+        const Bytes part = Feed(bytewise, {byte});
         out.insert(out.end(), part.begin(), part.end());
     }
-    EXPECT_EQ(out, (Bytes{0x5E, 0x03, 0x00, 0x3A, 0x01}));
-    EXPECT_EQ(Feed(box, {0x03}), (Bytes{0xFC, 0x00, 0x00}));  // completes the F0 03 started above
-    EXPECT_EQ(box.SerialReceived().size(), input.size() + 1);
+    EXPECT_EQ(out, expected);
+    // Probe 5, state 3, write 1, read 64, leave-online 1, start 1, block 3, name 81, stop 1.
+    EXPECT_EQ(expected.size(), 5u + 3 + 1 + 64 + 1 + 1 + 3 + 81 + 1);
+    EXPECT_EQ(Bytes(expected.begin(), expected.begin() + 5), (Bytes{0x5E, 0x03, 0x00, 0x3A, 0x01}));
+    EXPECT_EQ(bytewise.Program(kRam).NameText(), "R");
+    EXPECT_EQ(bytewise.SerialReceived(), input);
 }
 
 TEST(SerialFrames, LayoutIsAnsweredInTheVariantTheFirmwareImplies) {
