@@ -29,7 +29,7 @@ int ListBoundDriver() {
 int OpenOwnDevice(const char* serialText) {
     const auto serial = static_cast<uint32_t>(std::strtoul(serialText, nullptr, 16));
     kxsim::SimUsbDriver driver;
-    driver.AddDevice(usbtest::Device("Tavo Interface", serial));
+    driver.AddDevice(usbtest::BoxDevice("Tavo Interface", serial));
     if (KxSetUsbDriver(driver.Ops()) != 0 || InitKxLib() != 0 || InitKxUsbDeviceList() != 0) {
         return 3;
     }
