@@ -5,7 +5,8 @@ namespace {
 constexpr uint32_t kIf = kKxIf;
 
 // The status byte of a serial or direct reply, or the answer byte of a radio
-// poll, per command.
+// poll, per command.  kIf: the byte means nothing of its own to that command
+// and gives its interface code; so does every byte not in the table.
 struct KxStatusRow {
     uint8_t status;
     uint32_t start;
@@ -15,18 +16,18 @@ struct KxStatusRow {
 };
 
 constexpr KxStatusRow kStatusTable[] = {
-    // status StartKxProgram                   StopKxProgram                        GetKxProgramName                     WriteKxMemoryData
-    {0x00, kIf,                             0,                                   kIf,                                 kIf},
-    {0x01, 0,                               0,                                   0,                                   0},
-    {0xE8, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                 KXLIB_ERR_IF_NO_PROGRAM,             kIf},
-    {0xF3, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                 KXLIB_ERR_IF_NO_PROGRAM,             kIf},
-    {0xF4, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                 KXLIB_ERR_IF_NO_PROGRAM,             kIf},
-    {0xEB, kIf,                             kIf,                                 kIf,                                 KXLIB_ERR_IF_MEM_VERIFY},
-    {0xEC, kIf,                             KXLIB_ERR_IF_NO_PROGRAM_IS_RUNNING,  kIf,                                 kIf},
-    {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING, 0,                                   kIf,                                 kIf},
-    {0xFB, KXLIB_ERR_DOWNLOAD_CRC,          kIf,                                 kIf,                                 kIf},
-    {0xFC, kIf,                             kIf,                                 KXLIB_ERR_DOWNLOAD_WRONG_MEM_BLOCK,  kIf},
-    {0xFF, kIf,                             kIf,                                 KXLIB_ERR_DOWNLOAD_WRONG_PARAMETER,  KXLIB_ERR_IF_MEM_ADDRESS},
+    //     StartKxProgram                   StopKxProgram                       GetKxProgramName                    WriteKxMemoryData
+    {0x00, kIf,                             0,                                  kIf,                                kIf},
+    {0x01, 0,                               0,                                  0,                                  0},
+    {0xE8, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                KXLIB_ERR_IF_NO_PROGRAM,            kIf},
+    {0xF3, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                KXLIB_ERR_IF_NO_PROGRAM,            kIf},
+    {0xF4, KXLIB_ERR_IF_NO_PROGRAM,         kIf,                                KXLIB_ERR_IF_NO_PROGRAM,            kIf},
+    {0xEB, kIf,                             kIf,                                kIf,                                KXLIB_ERR_IF_MEM_VERIFY},
+    {0xEC, kIf,                             KXLIB_ERR_IF_NO_PROGRAM_IS_RUNNING, kIf,                                kIf},
+    {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING, 0,                                  kIf,                                kIf},
+    {0xFB, KXLIB_ERR_DOWNLOAD_CRC,          kIf,                                kIf,                                kIf},
+    {0xFC, kIf,                             kIf,                                KXLIB_ERR_DOWNLOAD_WRONG_MEM_BLOCK, kIf},
+    {0xFF, kIf,                             kIf,                                KXLIB_ERR_DOWNLOAD_WRONG_PARAMETER, KXLIB_ERR_IF_MEM_ADDRESS},
 };
 
 uint32_t ColumnOf(const KxStatusRow& row, KxStatusColumn column) {

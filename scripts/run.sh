@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds KxLoader (installing what is missing) and starts it.
+# Builds KxLoader (installing what is missing) and starts it.  Without a real
+# box configured (no KXLIB_COM<n> set, no KXLIB_USB_DRIVER chosen) it starts
+# the virtual box as well: kxbox on a pseudo-terminal as COM1 and the
+# simulated USB driver with its default devices; the box stops with KxLoader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,4 +12,8 @@ if [[ ! -x build/loader/qt/kxloader ]]; then
   echo "KxLoader's library and tools are built in build/; the dialog is not part of this build yet."
   exit 0
 fi
-exec build/loader/qt/kxloader "$@"
+source scripts/virtual-box.sh
+if ! real_box_configured; then
+  start_virtual_box build
+fi
+build/loader/qt/kxloader "$@"

@@ -64,7 +64,7 @@ struct ProgramSlot {
     bool present = false;
     std::array<uint8_t, kProgramNameSize> name{};  // as received, zero padded
     uint8_t mode = 0;                               // 1 store, 2 store and start at power-on, ...
-    std::vector<uint8_t> image;                     // the blocks received (whole 128-byte blocks)
+    std::vector<uint8_t> image;                     // a download's blocks (128 bytes each), or what StoreProgram got
 
     // The name up to its first zero byte.
     std::string NameText() const;

@@ -92,8 +92,10 @@ void VirtualBox::StoreLocked(unsigned block, const uint8_t* name80, const std::v
     std::memcpy(slot.name.data(), name80, kProgramNameSize);
     slot.mode = mode;
     slot.image = image;
+    // The image goes into its block and no further.
     const uint32_t start = layout_.BlockStart(block);
-    for (size_t i = 0; i < image.size() && start + i < kMemorySize; ++i) memory_[start + i] = image[i];
+    const uint64_t end = std::min<uint64_t>(uint64_t{layout_.BlockEnd(block)} + 1, kMemorySize);
+    for (uint64_t at = start, i = 0; i < image.size() && at < end; ++at, ++i) memory_[at] = image[i];
 }
 
 ProgramSlot VirtualBox::Program(unsigned block) const {

@@ -107,7 +107,8 @@ public:
     void SetLayout(const MemoryLayout& layout);
 
     // Stores a program as a completed download would: the image goes into
-    // memory at the block's start, the slot gets name (cut to 80 bytes) and mode.
+    // memory at the block's start (what passes the block's end is left out),
+    // the slot gets name (cut to 80 bytes) and mode.
     void StoreProgram(unsigned block, std::string_view name, const std::vector<uint8_t>& image,
                       uint8_t mode = 1);
     ProgramSlot Program(unsigned block) const;

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -56,7 +57,8 @@ int SortedInsertPosition(const QListWidget& list, const QString& text) {
     return low;
 }
 
-std::string UpToZero(const std::string& text) { return std::string(std::string_view(text.c_str())); }
+// The text up to its terminating zero.
+std::string_view UpToZero(const std::string& text) { return std::string_view(text.data(), strnlen(text.data(), text.size())); }
 
 }  // namespace
 
@@ -87,9 +89,11 @@ void QtLoaderView::CreateControls() {
         QWidget* widget = nullptr;
         switch (t.kind) {
         case ControlKind::Radio: {
+            // The template lists the radio group in the order of connectionChoice.
             auto* radio = new QRadioButton(caption, this);
-            radioButtons_[radios_->buttons().size()] = radio;
-            radios_->addButton(radio);
+            const int index = static_cast<int>(radios_->buttons().size());
+            radioButtons_[index] = radio;
+            radios_->addButton(radio, index);
             widget = radio;
             break;
         }
@@ -101,7 +105,8 @@ void QtLoaderView::CreateControls() {
             break;
         }
         case ControlKind::CheckBox:
-            widget = new QCheckBox(caption, this);
+            autostart_ = new QCheckBox(caption, this);
+            widget = autostart_;
             break;
         case ControlKind::ListBox:
             list_ = new QListWidget(this);
@@ -144,6 +149,17 @@ void QtLoaderView::CreateControls() {
         }
     }
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Dispatch(ctl::DeviceList); });
+    // The exchange reads the states kept here, not the widgets: it runs on
+    // every progress step of a HEX read.
+    connect(radios_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (checked) {
+            checkedRadio_ = index;
+        } else if (checkedRadio_ == index) {
+            checkedRadio_ = -1;
+        }
+    });
+    connect(autostart_, &QCheckBox::toggled, this, [this](bool checked) { autostartChecked_ = checked; });
+    for (size_t i = 0; i < std::size(kBoundTexts); ++i) boundSlots_[i] = Find(kBoundTexts[i].id);
 }
 
 QtLoaderView::Slot* QtLoaderView::Find(int id) {
@@ -169,6 +185,14 @@ void QtLoaderView::SetModalDialogs(ModalDialogs* dialogs) { dialogs_ = dialogs ?
 
 void QtLoaderView::EndDialog(bool confirmed) { done(confirmed ? QDialog::Accepted : QDialog::Rejected); }
 
+void QtLoaderView::reject() {
+    if (cancelHandler_) {
+        cancelHandler_();
+    } else {
+        QDialog::reject();
+    }
+}
+
 void QtLoaderView::Dispatch(int id) {
     if (commandHandler_) commandHandler_(id);
 }
@@ -184,26 +208,33 @@ void QtLoaderView::EnableControl(int id, bool enabled) {
 void QtLoaderView::SetControlText(int id, const std::string& text) {
     auto* control = Find(id);
     if (!control) return;
-    std::string bytes = UpToZero(text);
+    const std::string_view bytes = UpToZero(text);
     if (Edit(*control)) {
         SetEditText(*control, bytes);
     } else {
-        StoreText(*control, std::move(bytes));
+        StoreText(*control, bytes);
     }
 }
 
 // An edit shows its text at once; what the user types replaces the stored
 // text.  The stored text may be longer than the edit's limit, as a text set
 // by the program may be, and the exchange then refuses it.
-void QtLoaderView::SetEditText(Slot& control, const std::string& text) {
+void QtLoaderView::SetEditText(Slot& control, std::string_view text) {
     if (control.text == text) return;
     control.text = text;
-    Edit(control)->setText(Cp1252ToUnicode(text));
+    Edit(control)->setText(ShownText(control));
 }
 
-void QtLoaderView::StoreText(Slot& control, std::string text) {
+// The path field holds a path as ChooseOpenFile handed it out, in the file
+// system's spelling; every other text is Windows-1252.
+QString QtLoaderView::ShownText(const Slot& control) {
+    if (control.id == ctl::HexFilePath) return QFile::decodeName(QByteArray::fromStdString(control.text));
+    return Cp1252ToUnicode(control.text);
+}
+
+void QtLoaderView::StoreText(Slot& control, std::string_view text) {
     if (control.text == text) return;
-    control.text = std::move(text);
+    control.text = text;
     if (!control.pending) {
         control.pending = true;
         if (pendingTexts_.empty()) unpaintedSince_.restart();
@@ -229,9 +260,12 @@ void QtLoaderView::ApplyPendingTexts() {
     applyQueued_ = false;
     for (Slot* control : pendingTexts_) {
         control->pending = false;
-        const QString text = Cp1252ToUnicode(control->text);
+        const QString text = ShownText(*control);
         if (auto* label = qobject_cast<QLabel*>(control->widget)) {
             label->setText(text);
+            // A text wider than its place in the template is cut; the whole
+            // text is a hover away.
+            label->setToolTip(label->fontMetrics().horizontalAdvance(text) > label->width() ? text : QString());
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
             button->setText(text);
         } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
@@ -291,8 +325,8 @@ void QtLoaderView::ShowMessage(const std::string& text) {
 }
 
 // The chosen path is handed on as the file system spells it, so that the
-// file opens whatever characters its name holds; the path field shows it the
-// same way.
+// file opens whatever characters its name holds (Windows-1252 cannot spell
+// every name); the path field shows it the same way.
 std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                                         const std::string& filterPattern) {
     ApplyPendingTexts();
@@ -302,15 +336,9 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
     return QFile::encodeName(*path).toStdString();
 }
 
-int QtLoaderView::CheckedRadioIndex() const {
-    for (int i = 0; i < 6; ++i) {
-        if (radioButtons_[i]->isChecked()) return i;
-    }
-    return -1;
-}
-
 void QtLoaderView::CheckRadioIndex(int index) {
-    if (CheckedRadioIndex() == index) return;
+    if (index < 0 || index >= 6) index = -1;
+    if (checkedRadio_ == index) return;
     radios_->setExclusive(false);
     for (int i = 0; i < 6; ++i) radioButtons_[i]->setChecked(i == index);
     radios_->setExclusive(true);
@@ -318,34 +346,36 @@ void QtLoaderView::CheckRadioIndex(int index) {
 
 bool QtLoaderView::ExchangeData(bool save) {
     if (!fields_) return true;
-    auto* autostart = static_cast<QCheckBox*>(Find(ctl::Autostart)->widget);
     if (!save) {
         CheckRadioIndex(fields_->connectionChoice);
-        for (const BoundText& bound : kBoundTexts) {
-            auto& control = *Find(bound.id);
-            if (bound.limited) Edit(control)->setMaxLength(kMaxNameChars);
-            SetEditText(control, bound.field(*fields_));
+        if (!limitsSet_) {
+            // Setting a limit re-sets the edit's text: once is enough.
+            for (size_t i = 0; i < std::size(kBoundTexts); ++i) {
+                if (kBoundTexts[i].limited) Edit(*boundSlots_[i])->setMaxLength(kMaxNameChars);
+            }
+            limitsSet_ = true;
         }
-        autostart->setChecked(fields_->autostart != 0);
+        for (size_t i = 0; i < std::size(kBoundTexts); ++i) SetEditText(*boundSlots_[i], kBoundTexts[i].field(*fields_));
+        if (autostartChecked_ != (fields_->autostart != 0)) autostart_->setChecked(fields_->autostart != 0);
         return true;
     }
     // Saving is all or nothing: a name over the limit leaves every field as
     // it was and puts the user back into that control.
-    for (const BoundText& bound : kBoundTexts) {
-        auto& control = *Find(bound.id);
-        if (bound.limited && control.text.size() > kMaxNameChars) {
+    for (size_t i = 0; i < std::size(kBoundTexts); ++i) {
+        Slot& control = *boundSlots_[i];
+        if (kBoundTexts[i].limited && control.text.size() > kMaxNameChars) {
             ShowMessage("Geben Sie bitte nicht mehr als " + std::to_string(kMaxNameChars) + " Zeichen ein.");
             control.widget->setFocus();
             Edit(control)->selectAll();
             return false;
         }
     }
-    fields_->connectionChoice = CheckedRadioIndex();
-    for (const BoundText& bound : kBoundTexts) {
-        std::string& field = bound.field(*fields_);
-        const std::string& text = Find(bound.id)->text;
+    fields_->connectionChoice = checkedRadio_;
+    for (size_t i = 0; i < std::size(kBoundTexts); ++i) {
+        std::string& field = kBoundTexts[i].field(*fields_);
+        const std::string& text = boundSlots_[i]->text;
         if (field != text) field = text;
     }
-    fields_->autostart = autostart->isChecked() ? 1 : 0;
+    fields_->autostart = autostartChecked_ ? 1 : 0;
     return true;
 }

@@ -20,9 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QListWidget;
 class QLineEdit;
 class QRadioButton;
@@ -52,6 +54,9 @@ public:
     // button or check box, and a selection the user made in the device list.
     using CommandHandler = std::function<void(int id)>;
     void SetCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // Receives the toolkit's cancel path: the window's close control and
+    // Escape.  Without a handler they end the dialog as cancelled.
+    void SetCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
     // Replaces the modal dialogs (tests script them); the view keeps a
     // reference only.
     void SetModalDialogs(ModalDialogs* dialogs);
@@ -68,6 +73,8 @@ public:
     // itself).
     void ApplyPendingTexts();
 
+    void reject() override;
+
 private:
     struct Slot {
         int id = 0;
@@ -82,11 +89,11 @@ private:
     void CreateControls();
     Slot* Find(int id);
     const Slot* Find(int id) const;
-    void SetEditText(Slot& control, const std::string& text);
-    void StoreText(Slot& control, std::string text);
+    static QString ShownText(const Slot& control);
+    void SetEditText(Slot& control, std::string_view text);
+    void StoreText(Slot& control, std::string_view text);
     void PaintIfBusyTooLong();
     void Dispatch(int id);
-    int CheckedRadioIndex() const;
     void CheckRadioIndex(int index);
     QLineEdit* Edit(const Slot& control) const;
 
@@ -96,7 +103,13 @@ private:
     QListWidget* list_ = nullptr;
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};
+    int checkedRadio_ = -1;
+    QCheckBox* autostart_ = nullptr;
+    bool autostartChecked_ = false;
+    std::array<Slot*, 7> boundSlots_{};  // the bound edits in the order of the exchange
+    bool limitsSet_ = false;
     CommandHandler commandHandler_;
+    std::function<void()> cancelHandler_;
     std::unique_ptr<ToolkitDialogs> toolkitDialogs_;
     ModalDialogs* dialogs_ = nullptr;
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +23,32 @@ namespace frame_test {
 inline std::string UniqueMutexName(const std::string& stem) {
     return "KX_TEST_" + stem + "_" + std::to_string(getpid());
 }
+
+// Holds a lock of the library (KxLibraryLock or KxUsbTransferLock) in
+// another thread from construction until Release.
+template <typename Lock>
+class LockHeldElsewhere {
+public:
+    LockHeldElsewhere() : holder_([this] {
+        Lock lock;
+        locked_.set_value();
+        release_.get_future().wait();
+    }) {
+        locked_.get_future().wait();
+    }
+    ~LockHeldElsewhere() { Release(); }
+
+    void Release() {
+        if (!holder_.joinable()) return;
+        release_.set_value();
+        holder_.join();
+    }
+
+private:
+    std::promise<void> locked_;
+    std::promise<void> release_;
+    std::thread holder_;
+};
 
 class KxLibTest : public ::testing::Test {
 protected:

@@ -132,6 +132,22 @@ TEST_F(FrameTest, WaitingInitTakesOverWhenShutdownReleasesInitBusy) {
     EXPECT_EQ(IsKxLibInit(), KXLIB_ERR_LIB_IS_INITIALIZED);
 }
 
+// Public operations wait for the library lock that another thread holds.
+TEST_F(FrameTest, PublicOperationsRunUnderTheLibraryLock) {
+    ASSERT_EQ(InitWithFakeDriver(), 0u);
+    ListUsbSlot(0, KX_TAVO_IF_USB);
+    LockHeldElsewhere<KxLibraryLock> held;
+    std::vector<std::future<uint32_t>> calls;
+    calls.push_back(std::async(std::launch::async, [] { return GetKxUsbDeviceHandle(0) != nullptr ? 0u : 1u; }));
+    calls.push_back(std::async(std::launch::async, [] { return GetKxDeviceTyp(GetKxUsbDeviceHandle(0)); }));
+    calls.push_back(std::async(std::launch::async, [] { return CloseAllKxDevices(); }));
+    for (auto& call : calls) EXPECT_EQ(call.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    held.Release();
+    EXPECT_EQ(calls[0].get(), 0u);
+    EXPECT_EQ(calls[1].get(), KX_TAVO_IF_USB);
+    EXPECT_EQ(calls[2].get(), 0u);
+}
+
 TEST_F(FrameTest, ValidateKxHandle) {
     KxDeviceSlot foreign{};
     foreign.self = &foreign;

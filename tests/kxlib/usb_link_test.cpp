@@ -84,22 +84,14 @@ TEST_F(UsbLinkTest, FailuresAreHandedOnUnchangedWithTheirByteCount) {
 
 TEST_F(UsbLinkTest, NullHandleAnswersAtOnceWithoutTheLock) {
     ASSERT_EQ(InitWithFakeDriver(), 0u);
-    std::promise<void> locked;
-    std::promise<void> release;
-    std::thread holder([&] {
-        KxUsbTransferLock lock;
-        locked.set_value();
-        release.get_future().wait();
-    });
-    locked.get_future().wait();
+    LockHeldElsewhere<KxUsbTransferLock> held;
     auto call = std::async(std::launch::async, [] {
         uint32_t bytes = 5;
         const uint32_t result = KxUsbIoctl(nullptr, nullptr, KX_IOCTL_VENDOR_IN, nullptr, 0, nullptr, 0, &bytes);
         return std::make_pair(result, bytes);
     });
     const bool answered = call.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    release.set_value();
-    holder.join();
+    held.Release();
     ASSERT_TRUE(answered) << "KxUsbIoctl waited for the transfer lock";
     const auto [result, bytes] = call.get();
     EXPECT_EQ(result, KXLIB_ERR_DEVICE_NOT_OPEN);

@@ -195,6 +195,15 @@ TEST_F(View, TextsFromTheBoxAreShownAsTheyAreNeverAsMarkup) {
     EXPECT_EQ(W<QLabel>(ctl::DownloadStatus)->text(), QStringLiteral("  Wait...   "));
 }
 
+TEST_F(View, ATextCutByItsPlaceShowsWholeAsTooltip) {
+    view.SetControlText(ctl::DeviceTypeText, "KX Tavo Interface (Lumic Interface Modus) with a long tail");
+    view.SetControlText(ctl::FirmwareText, "1.58");
+    Settle();
+    EXPECT_EQ(W<QLabel>(ctl::DeviceTypeText)->toolTip(),
+              QStringLiteral("KX Tavo Interface (Lumic Interface Modus) with a long tail"));
+    EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(), QString());
+}
+
 TEST_F(View, TheNameFieldsTakeAtMostEightyCharacters) {
     Show();
     view.ExchangeData(false);

@@ -42,6 +42,10 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+    // The path field shows the path the way it came.
+    view.SetControlText(ctl::HexFilePath, *chosen);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->text(),
+              QString::fromUtf16(u"/home/jürgen/Ампель.hex"));
     EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
 }
 
@@ -83,6 +87,31 @@ TEST_F(Dialogs, EscapeAndTheCloseControlEndTheDialogWithoutAnEvent) {
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
         EXPECT_FALSE(view.isVisible());
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(Dialogs, TheCancelPathGoesToItsHandlerWhichEndsTheDialog) {
+    for (bool escape : {true, false}) {
+        Show();
+        int cancels = 0;
+        view.SetCancelHandler([&] {
+            ++cancels;
+            if (cancels == 2) view.EndDialog(false);
+        });
+        QSignalSpy finished(&view, &QDialog::finished);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (escape) {
+                QTest::keyClick(&view, Qt::Key_Escape);
+            } else {
+                view.close();
+            }
+            // The first cancel is refused: the dialog stays.
+            EXPECT_EQ(view.isVisible(), attempt == 0);
+        }
+        EXPECT_EQ(cancels, 2);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
         EXPECT_TRUE(events.empty());
     }
 }

@@ -1,0 +1,68 @@
+// Renders the KxLoader window connected over COM1 into a PNG file, for the
+// README.  Runs offscreen with the font file given, so the picture comes out
+// the same on every machine:
+//   kxloader_screenshot OUT.png FONT.ttf
+// COM1 must lead to a box (KXLIB_COM1); a message box on the way fails it.
+#include "loader/ControlIds.h"
+#include "loader/qt/AppIcon.h"
+#include "loader/qt/KxLoaderApp.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+
+#include <cstdio>
+
+namespace {
+
+// Message boxes go to the error output; a file choice is cancelled.
+class LoggedDialogs : public ModalDialogs {
+public:
+    void ShowMessage(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "kxloader_screenshot: message: %s\n", qPrintable(text));
+        ++messages;
+    }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    int messages = 0;
+};
+
+constexpr int kPointSize = 10;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kxloader_screenshot OUT.png FONT.ttf\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const int fontId = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[2]));
+    if (fontId < 0) {
+        std::fprintf(stderr, "kxloader_screenshot: cannot load the font %s\n", argv[2]);
+        return 1;
+    }
+    QFont font(QFontDatabase::applicationFontFamilies(fontId).value(0), kPointSize);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(AppIcon());
+
+    KxLoaderApp loader(font);
+    LoggedDialogs dialogs;
+    loader.View().SetModalDialogs(&dialogs);
+    loader.Dialog().StartUp();
+    loader.View().show();
+    static_cast<QAbstractButton*>(loader.View().Control(ctl::Com1))->click();
+
+    // Let the event loop put the stored texts into the controls.
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    if (dialogs.messages != 0) {
+        std::fprintf(stderr, "kxloader_screenshot: the window did not connect over COM1\n");
+        return 1;
+    }
+    if (!loader.View().grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "kxloader_screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

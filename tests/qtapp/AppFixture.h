@@ -1,0 +1,86 @@
+// The whole application (controller and Qt window, wired as kxloader wires
+// them) against the virtual box: a box on a pseudo-terminal as COM1 and the
+// simulated USB driver with its default devices.  Modal dialogs are scripted.
+#pragma once
+
+#include "kxlib/KxLib.h"
+#include "loader/ControlIds.h"
+#include "loader/qt/KxLoaderApp.h"
+#include "qtview/ScriptedDialogs.h"
+#include "qtview/UiDriver.h"
+#include "sim/DemoBox.h"
+#include "sim/SimUsbDefaultDevices.h"
+#include "sim/SimUsbDriver.h"
+#include "sim/VirtualBoxPty.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() {
+        for (const char* name : {"KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4", "KXLIB_USB_DRIVER"}) unsetenv(name);
+        setenv("KXLIB_COM1", comBox.SlavePath().c_str(), 1);
+        EXPECT_EQ(KxSetUsbDriver(usbDriver.Ops()), 0u);
+        app.View().SetModalDialogs(&dialogs);
+    }
+    ~AppFixture() override {
+        if (IsKxLibInit() == KXLIB_ERR_LIB_IS_INITIALIZED) CloseKxLib();
+        KxSetUsbDriver(nullptr);
+        unsetenv("KXLIB_COM1");
+    }
+
+    void Start() {
+        app.Dialog().StartUp();
+        app.View().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.View()));
+        ui::Settle();
+    }
+
+    // No message box came up since the last look.
+    void ExpectNoMessage() {
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        dialogs.messages.clear();
+    }
+    QWidget* Control(int id) { return app.View().Control(id); }
+    void Click(int id) {
+        ui::Click(Control(id));
+        ui::Settle();
+    }
+    void Retype(int id, const QString& text) { ui::Retype(Control(id), text); }
+    // What a control shows, in Unicode.
+    QString Shown(int id) {
+        QWidget* widget = Control(id);
+        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+        return {};
+    }
+    bool Checked(int id) { return qobject_cast<QAbstractButton*>(Control(id))->isChecked(); }
+    bool Enabled(int id) { return Control(id)->isEnabled(); }
+    QListWidget* List() { return qobject_cast<QListWidget*>(Control(ctl::DeviceList)); }
+    // The first line of the device list holding text, -1 when none does.
+    int ListRowWith(const QString& text) {
+        for (int row = 0; row < List()->count(); ++row)
+            if (List()->item(row)->text().contains(text)) return row;
+        return -1;
+    }
+
+    std::shared_ptr<kxsim::VirtualBox> box = kxsim::MakeDemoBox();
+    kxsim::VirtualBoxPty comBox{box};
+    kxsim::SimUsbDriver usbDriver;
+    kxsim::SimUsbDefaultBoxes usbBoxes = kxsim::AddDefaultSimUsbDevices(usbDriver);
+    ScriptedDialogs dialogs;
+    KxLoaderApp app{QApplication::font()};
+};

@@ -1,0 +1,44 @@
+// What a user does to the window, for the GUI tests: clicks, typing, and
+// letting the event loop run what it has queued.
+#pragma once
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QTest>
+
+namespace ui {
+
+// Runs what the event loop has queued (layout, stored texts, paint).
+inline void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+// Types text key by key, also characters that have no key of their own.
+inline void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        const QString one(c);
+        const auto key = c.unicode() < 0x80 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, widget, key, one, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, one, Qt::NoModifier);
+    }
+}
+
+// Replaces what an edit holds by typing.
+inline void Retype(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    Type(widget, text);
+}
+
+inline void ClickListRow(QListWidget* list, int row) {
+    list->doItemsLayout();
+    list->scrollToItem(list->item(row));
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+}  // namespace ui
