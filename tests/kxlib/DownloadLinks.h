@@ -81,12 +81,13 @@ public:
         ASSERT_EQ(InitKxLib(), 0u);
         switch (link) {
         case Link::Serial: OpenSerial(); break;
-        case Link::DirectUsb: OpenUsb("Tavo Interface", box, 0); break;
+        case Link::DirectUsb: OpenUsb(kxsim::MakeSimUsbDevice(box->Identity(), box), 0); break;
         case Link::Rf:
         case Link::RfLink:
-            radio = std::make_shared<kxsim::VirtualRadioLink>();
+            radio = std::make_shared<kxsim::VirtualRadioLink>(
+                usbtest::Identity("Tavo VU Vede Vazi", usbtest::ProcessSerial(2), kxsim::RadioLinkIdentity().firmwareVersion));
             radio->Attach(kRadioSubChannel, box);
-            OpenUsb("Tavo VU Vede Vazi", radio, link == Link::Rf ? 1 : 0);
+            OpenUsb(kxsim::MakeSimUsbDevice(radio->Identity(), radio), link == Link::Rf ? 1 : 0);
             break;
         }
         ClearRecords();
@@ -170,11 +171,8 @@ private:
         ASSERT_NE(handle, nullptr);
     }
 
-    void OpenUsb(const std::string& deviceName, std::shared_ptr<kxsim::VendorTarget> target, uint32_t slot) {
-        const uint32_t serial = usbtest::ProcessSerial(2);
-        const uint32_t firmware = deviceName == "Tavo Interface" ? usbtest::kFirmware158 : 0x00320001u;
-        driver.AddDevice(kxsim::MakeSimUsbDevice(
-            {deviceName, usbtest::SerialText(serial), usbtest::FirmwareText(firmware), firmware}, std::move(target)));
+    void OpenUsb(kxsim::SimUsbDeviceSpec device, uint32_t slot) {
+        driver.AddDevice(std::move(device));
         ASSERT_EQ(InitKxUsbDeviceList(), 0u);
         handle = GetKxUsbDeviceHandle(slot);
         ASSERT_NE(handle, nullptr);

@@ -149,7 +149,11 @@ protected:
         return limits;
     }
 
-    static void PutLe(uint8_t* at, uint32_t value) { usbtest::PutLe32(at, value); }
+    static void PutLe(uint8_t* at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            at[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
     static uint32_t GetLe(const uint8_t* at) {
         return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
     }
@@ -487,12 +491,8 @@ TEST(DownloadDevices, OnlyATavoInterfaceTakesADownload) {
     {
         SCOPED_TRACE("I/O Extension on USB");
         kxsim::SimUsbDriver driver;
-        auto box = std::make_shared<kxsim::VirtualBox>();
-        const uint32_t serial = usbtest::ProcessSerial(3);
-        driver.AddDevice(kxsim::MakeSimUsbDevice({"Tavo I/O-Extension", usbtest::SerialText(serial),
-                                                  usbtest::FirmwareText(usbtest::kFirmware158),
-                                                  usbtest::kFirmware158},
-                                                 box));
+        std::shared_ptr<kxsim::VirtualBox> box;
+        driver.AddDevice(usbtest::BoxDevice("Tavo I/O-Extension", usbtest::ProcessSerial(3), usbtest::kFirmware158, &box));
         ASSERT_EQ(KxSetUsbDriver(driver.Ops()), 0u);
         ASSERT_EQ(InitKxLib(), 0u);
         ASSERT_EQ(InitKxUsbDeviceList(), 0u);
