@@ -305,7 +305,6 @@ uint32_t OpenSteps(KxDeviceSlot& slot) {
         (result = BindReadPipe(slot, endpoints.in)) != 0) {
         return result;
     }
-    slot.linkKind = KX_LINK_USB;
     slot.opened = 1;
     return slot.deviceType == KX_TAVO_IF_OVER_RF ? 0 : Identify(slot);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -516,6 +517,14 @@ SimUsbDeviceSpec MakeSimUsbDevice(const SimUsbIdentity& identity, std::shared_pt
     spec.strings[5] = SimUsbText(identity.deviceName);
     spec.target = std::move(target);
     return spec;
+}
+
+SimUsbDeviceSpec MakeSimUsbDevice(const BoxIdentity& identity, std::shared_ptr<VendorTarget> target) {
+    char serialText[16];
+    std::snprintf(serialText, sizeof serialText, "%8.8X", identity.serialNumbers[0]);
+    return MakeSimUsbDevice({identity.deviceName, serialText, FirmwareText(identity.firmwareVersion),
+                             identity.firmwareVersion, identity.productText, identity.manufacturerText},
+                            std::move(target));
 }
 
 SimUsbDriver::SimUsbDriver() : state_(std::make_unique<State>()) {

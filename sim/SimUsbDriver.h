@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kxlib/KxUsbDriver.h"
+#include "sim/BoxTypes.h"
 #include "sim/VendorTarget.h"
 
 namespace kxsim {
@@ -40,6 +41,11 @@ struct SimUsbIdentity {
 // A device spec with the standard device descriptor and the string
 // descriptors of `identity`.
 SimUsbDeviceSpec MakeSimUsbDevice(const SimUsbIdentity& identity, std::shared_ptr<VendorTarget> target);
+
+// A device spec for a box of the given identity: its device name, product
+// and manufacturer texts, "%8.8X" of its first serial number, and its
+// firmware version as text and packed.
+SimUsbDeviceSpec MakeSimUsbDevice(const BoxIdentity& identity, std::shared_ptr<VendorTarget> target);
 
 // The UTF-16 characters of an 8-bit text (each byte one character).
 std::u16string SimUsbText(const std::string& text);

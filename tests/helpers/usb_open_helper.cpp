@@ -1,24 +1,49 @@
-// The second process of the device exclusivity tests: builds the same one
-// device set as the test (a Tavo Interface with the serial number given as
-// argument), lists it, opens it, and prints the result code in hex.
+// A second process for the USB tests, linked to libkxlib.so as a program is.
+//   usb_open_helper SERIAL-HEX  builds the same one-device set as the test (a
+//                               Tavo Interface with that serial number), lists
+//                               it, opens it and prints the result in hex.
+//   usb_open_helper --list      lists whatever driver InitKxLib binds by
+//                               itself and prints one line per device.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "kxlib/KxLib.h"
 #include "kxlib/UsbTestDevices.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SERIAL-HEX\n", argv[0]);
-        return 2;
+namespace {
+
+int ListBoundDriver() {
+    const uint32_t init = InitKxLib();
+    const uint32_t list = InitKxUsbDeviceList();
+    std::printf("%08X %08X %u\n", init, list, GetKxUsbDeviceCount());
+    for (uint32_t i = 0; i < GetKxUsbDeviceCount(); ++i) {
+        KxDeviceHandle handle = GetKxUsbDeviceHandle(i);
+        std::printf("%u|%s|%s|%s\n", GetKxDeviceTyp(handle), GetKxDeviceName(handle),
+                    GetKxSerialNumberText(handle), GetKxFirmwareText(handle));
     }
-    const auto serial = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 16));
+    CloseKxLib();
+    return 0;
+}
+
+int OpenOwnDevice(const char* serialText) {
+    const auto serial = static_cast<uint32_t>(std::strtoul(serialText, nullptr, 16));
     kxsim::SimUsbDriver driver;
-    driver.AddDevice(usbtest::Device("Tavo Interface", serial));
+    driver.AddDevice(usbtest::BoxDevice("Tavo Interface", serial));
     if (KxSetUsbDriver(driver.Ops()) != 0 || InitKxLib() != 0 || InitKxUsbDeviceList() != 0) {
         return 3;
     }
     std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(0)));
     CloseKxLib();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list\n", argv[0]);
+        return 2;
+    }
+    return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1]);
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-using usbtest::Device;
+using usbtest::BoxDevice;
+using usbtest::LinkDevice;
+using usbtest::RadioBox;
 using usbtest::ProcessSerial;
 using usbtest::SerialText;
 
@@ -32,7 +34,7 @@ TEST_F(UsbDiscoveryTest, NoDeviceIsNotFound) {
 }
 
 TEST_F(UsbDiscoveryTest, ReadsWhatEachDeviceReports) {
-    driver.AddDevice(Device("Tavo Interface", 0x12AB34CD));
+    driver.AddDevice(BoxDevice("Tavo Interface", 0x12AB34CD));
     StartAndList();
     ASSERT_EQ(GetKxUsbDeviceCount(), 1u);
     KxDeviceHandle handle = GetKxUsbDeviceHandle(0);
@@ -70,7 +72,7 @@ TEST_F(UsbDiscoveryTest, DeviceNameDecidesTheType) {
     };
     for (uint32_t i = 0; i < std::size(cases); ++i) {
         // An old link firmware, so the VU Vede Vazi is listed without a scan.
-        driver.AddDevice(Device(cases[i].name, ProcessSerial(i), usbtest::kLinkFirmware043));
+        driver.AddDevice(BoxDevice(cases[i].name, ProcessSerial(i), usbtest::kLinkFirmware043));
     }
     StartAndList();
     ASSERT_EQ(GetKxUsbDeviceCount(), std::size(cases));
@@ -85,9 +87,9 @@ TEST_F(UsbDiscoveryTest, StringDescriptorsMustLeaveRoomForTheTerminator) {
     // deviceName is 25 bytes wide, serialText 10.
     const std::string name24(24, 'N');
     const std::string name25(25, 'N');
-    auto fits = Device(name24, 0);
+    auto fits = BoxDevice(name24, 0);
     fits.strings[3] = kxsim::SimUsbText("0012AB34C");  // nine characters fit
-    auto overflows = Device(name25, 0);
+    auto overflows = BoxDevice(name25, 0);
     overflows.strings[3] = kxsim::SimUsbText("0012AB34CD");  // ten characters: no room
     driver.AddDevice(fits);
     driver.AddDevice(overflows);
@@ -101,7 +103,7 @@ TEST_F(UsbDiscoveryTest, StringDescriptorsMustLeaveRoomForTheTerminator) {
 }
 
 TEST_F(UsbDiscoveryTest, SerialTextsThatAreNotHexGiveZero) {
-    auto device = Device("Tavo Interface", 0);
+    auto device = BoxDevice("Tavo Interface", 0);
     device.strings[3] = kxsim::SimUsbText("SN-1");
     driver.AddDevice(device);
     StartAndList();
@@ -110,10 +112,10 @@ TEST_F(UsbDiscoveryTest, SerialTextsThatAreNotHexGiveZero) {
 }
 
 TEST_F(UsbDiscoveryTest, MissingStringDescriptorLeavesTheLaterFieldsEmpty) {
-    auto device = Device("Tavo Interface", 0x12AB34CD);
+    auto device = BoxDevice("Tavo Interface", 0x12AB34CD);
     device.strings.erase(2);  // the product text fails: manufacturer and name stay empty
     driver.AddDevice(device);
-    driver.AddDevice(Device("Tavo I/O-Extension", ProcessSerial(1)));
+    driver.AddDevice(BoxDevice("Tavo I/O-Extension", ProcessSerial(1)));
     StartAndList();
     EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
     EXPECT_STREQ(Slot(0).firmwareText, "1.58.0.03");
@@ -124,10 +126,10 @@ TEST_F(UsbDiscoveryTest, MissingStringDescriptorLeavesTheLaterFieldsEmpty) {
 }
 
 TEST_F(UsbDiscoveryTest, UnopenableDeviceIsNotCountedButKeepsItsSlot) {
-    auto unopenable = Device("Tavo Interface", ProcessSerial(0));
+    auto unopenable = BoxDevice("Tavo Interface", ProcessSerial(0));
     unopenable.openable = false;
     driver.AddDevice(unopenable);
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
     StartAndList();
     EXPECT_EQ(GetKxUsbDeviceCount(), 1u);
     KxDeviceHandle first = GetKxUsbDeviceHandle(0);
@@ -141,10 +143,10 @@ TEST_F(UsbDiscoveryTest, UnopenableDeviceIsNotCountedButKeepsItsSlot) {
 }
 
 TEST_F(UsbDiscoveryTest, OldLinkIsListedAloneWithoutScan) {
-    std::shared_ptr<usbtest::FakeBox> link;
-    driver.AddDevice(Device("Tavo VU Vede Vazi", ProcessSerial(0), 0x002BFFFF, &link));  // 0.43.255.255
-    link->AddRadioInterface(3, {{1, 2, 3}, 0, 0, usbtest::kFirmware158, 0});
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    driver.AddDevice(LinkDevice(ProcessSerial(0), 0x002BFFFF, &link));  // 0.43.255.255
+    link->Attach(3, RadioBox({1, 2, 3}));
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
     StartAndList();
     EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
     EXPECT_EQ(Slot(0).deviceType, KX_TAVO_RF_DATA_LINK);
@@ -156,12 +158,12 @@ TEST_F(UsbDiscoveryTest, OldLinkIsListedAloneWithoutScan) {
 
 TEST_F(UsbDiscoveryTest, LinkScanFillsTheSlotsAfterIt) {
     const uint32_t linkSerial = ProcessSerial(0);
-    std::shared_ptr<usbtest::FakeBox> link;
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
-    driver.AddDevice(Device("Tavo VU Vede Vazi", linkSerial, usbtest::kLinkFirmware044, &link));
-    driver.AddDevice(Device("Tavo I/O-Extension", ProcessSerial(2)));
-    link->AddRadioInterface(5, {{0x55000001, 0x55000002, 0x55000003}, 0x15, 0xCAFE0005, 0x013A0003, 0x01020304});
-    link->AddRadioInterface(3, {{0x33000001, 0x33000002, 0x33000003}, 0x13, 0xCAFE0003, 0x013B0102, 0x00000001});
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
+    driver.AddDevice(LinkDevice(linkSerial, usbtest::kLinkFirmware044, &link));
+    driver.AddDevice(BoxDevice("Tavo I/O-Extension", ProcessSerial(2)));
+    link->Attach(5, RadioBox({0x55000001, 0x55000002, 0x55000003}, 0x15, 0xCAFE0005, 0x013A0003, 0x01020304));
+    link->Attach(3, RadioBox({0x33000001, 0x33000002, 0x33000003}, 0x13, 0xCAFE0003, 0x013B0102, 0x00000001));
     StartAndList();
 
     const uint32_t j = 1;
@@ -224,8 +226,8 @@ TEST_F(UsbDiscoveryTest, LinkScanFillsTheSlotsAfterIt) {
 }
 
 TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {
-    driver.AddDevice(Device("Tavo VU Vede Vazi", ProcessSerial(0), usbtest::kLinkFirmware044));
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(1)));
+    driver.AddDevice(LinkDevice(ProcessSerial(0), usbtest::kLinkFirmware044));
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
     StartAndList();
     EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
     EXPECT_EQ(Slot(0).rfInterfaceCount, 0u);
@@ -233,7 +235,7 @@ TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {
 }
 
 TEST_F(UsbDiscoveryTest, RelistingReleasesTheEarlierListAndDetails) {
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(0)));
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(0)));
     StartAndList();
     ASSERT_EQ(InitKxUsbDeviceList(), 0u);
     EXPECT_EQ(driver.OpenDeviceSetCount(), 1u);
@@ -245,7 +247,7 @@ TEST_F(UsbDiscoveryTest, RelistingReleasesTheEarlierListAndDetails) {
 }
 
 TEST_F(UsbDiscoveryTest, ListingIsRefusedWhileADeviceIsOpen) {
-    driver.AddDevice(Device("Tavo Interface", ProcessSerial(0)));
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(0)));
     StartAndList();
     ASSERT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
     EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_SOME_DEVICES_ARE_OPEN);

@@ -16,14 +16,16 @@
 
 namespace {
 
-using usbtest::Device;
+using usbtest::BoxDevice;
+using usbtest::LinkDevice;
+using usbtest::RadioBox;
 using usbtest::ProcessSerial;
 
 class UsbOpenTest : public UsbLibTest {
 protected:
     // One Tavo Interface at index 0, listed.
     void ListOneInterface() {
-        device = driver.AddDevice(Device("Tavo Interface", ProcessSerial(0), usbtest::kFirmware158, &box));
+        device = driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(0), usbtest::kFirmware158, &box));
         StartAndList();
         handle = GetKxUsbDeviceHandle(0);
         ASSERT_NE(handle, nullptr);
@@ -40,13 +42,16 @@ protected:
     }
 
     size_t device = 0;
-    std::shared_ptr<usbtest::FakeBox> box;
+    std::shared_ptr<kxsim::VirtualBox> box;
     KxDeviceHandle handle = nullptr;
 };
 
 TEST_F(UsbOpenTest, OpenConfiguresBindsAndIdentifies) {
     ListOneInterface();
-    box->SetIdentity(0xFD, 0x01020304, 0xA0B0C0D0, 0x00000007, 0x42);
+    kxsim::BoxIdentity identity = box->Identity();
+    identity.serialNumbers = {0x01020304, 0xA0B0C0D0, 0x00000007};
+    identity.serialExtra = 0x42;
+    box->SetIdentity(identity);
     driver.ClearRequests();
     ASSERT_EQ(OpenKxUsbDevice(handle), 0u);
 
@@ -120,7 +125,7 @@ TEST_F(UsbOpenTest, EndpointsFollowTypeAndLinkFirmware) {
         {"Tavo VU Vede Vazi", 0x002C0000, {0x02, 0x82}},  // 0.44
     };
     for (uint32_t i = 0; i < std::size(cases); ++i) {
-        driver.AddDevice(Device(cases[i].name, ProcessSerial(i), cases[i].firmware));
+        driver.AddDevice(BoxDevice(cases[i].name, ProcessSerial(i), cases[i].firmware));
     }
     StartAndList();
     for (uint32_t i = 0; i < std::size(cases); ++i) {
@@ -132,10 +137,10 @@ TEST_F(UsbOpenTest, EndpointsFollowTypeAndLinkFirmware) {
 }
 
 TEST_F(UsbOpenTest, RadioInterfaceOpensThroughItsLinkAndSharesItsMutex) {
-    std::shared_ptr<usbtest::FakeBox> link;
-    driver.AddDevice(Device("Tavo VU Vede Vazi", ProcessSerial(0), usbtest::kLinkFirmware044, &link));
-    link->AddRadioInterface(3, {{0x33000001, 2, 3}, 0, 0, usbtest::kFirmware158, 0});
-    link->AddRadioInterface(5, {{0x55000001, 2, 3}, 0, 0, usbtest::kFirmware158, 0});
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    driver.AddDevice(LinkDevice(ProcessSerial(0), usbtest::kLinkFirmware044, &link));
+    link->Attach(3, RadioBox({0x33000001, 2, 3}));
+    link->Attach(5, RadioBox({0x55000001, 2, 3}));
     StartAndList();
     KxDeviceHandle linkHandle = GetKxUsbDeviceHandle(0);
     KxDeviceHandle remote3 = GetKxUsbDeviceHandle(1);
@@ -166,7 +171,7 @@ TEST_F(UsbOpenTest, SecondOpenOfTheSameHandleFailsAndClosesTheDevice) {
 
 TEST_F(UsbOpenTest, IdentificationWithoutMarkerLeavesZeroSerialNumbers) {
     ListOneInterface();
-    box->SetIdentity(0x00, 0x11111111, 0x22222222, 0x33333333, 0x44);
+    box->AddFault(kxsim::BoxCommand::DeviceInfo, kxsim::Fault::FirstByte(0x00));
     ASSERT_EQ(OpenKxUsbDevice(handle), 0u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(handle->serialText[i], "00000000");

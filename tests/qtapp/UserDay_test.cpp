@@ -121,7 +121,9 @@ TEST_F(UserDay, FromStartToExit) {
         ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));
-        EXPECT_EQ(Shown(ctl::SerialNumberText), QStringLiteral("12AB0505 (hex) "));
+        // The serial number comes from the device the request goes to: the link.
+        EXPECT_EQ(Shown(ctl::SerialNumberText),
+                  QString::asprintf("%.X (hex) ", usbBoxes.link->Identity().serialNumbers[0]));
         EXPECT_EQ(Shown(ctl::ProgramName[0]), QString::fromLatin1(kxsim::kDemoProgramName));
         EXPECT_TRUE(Enabled(ctl::ReadHexFile));
     }

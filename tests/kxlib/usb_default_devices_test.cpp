@@ -1,0 +1,101 @@
+// The default device set of the simulated driver, and the driver module that
+// InitKxLib loads beside libkxlib.so when KXLIB_USB_DRIVER is "sim".
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kxlib/KxUsbLink.h"
+#include "kxlib/UsbLibFixture.h"
+#include "sim/DemoBox.h"
+#include "sim/SimUsbDefaultDevices.h"
+
+namespace {
+
+std::string RunHelper(const std::string& arguments) {
+    const std::string command = arguments + " " + KX_USB_OPEN_HELPER + " --list";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(UsbDriverModule, ProgramFindsTheDefaultDevicesBesideTheLibrary) {
+    EXPECT_EQ(RunHelper("env KXLIB_USB_DRIVER=sim"),
+              "00000000 00000000 5\n"
+              "60|Tavo Interface|12AB34CD|1.58.0.03\n"
+              "90|Tavo I/O-Extension|12AB0090|1.58.0.03\n"
+              "110|Tavo VU Vede Vazi|00A1B2C3|0.50.0.01\n"
+              "80|Tavo Interface (RF:3)|12AB0303|1.58.0.03\n"
+              "80|Tavo Interface (RF:5)|12AB0505|1.58.0.03\n");
+    EXPECT_EQ(RunHelper("env -u KXLIB_USB_DRIVER"), "E0001107 E000128B 0\n");
+}
+
+// Reads the name of the Flash 1 program of an open direct device.
+std::string ProgramName(KxDeviceHandle handle) {
+    const KxVendorRequest request = MakeKxVendorRequest(0xFA, 0, 0);
+    uint8_t reply[81] = {};
+    uint32_t bytes = 0;
+    if (KxUsbIoctl(handle->usbHandle, nullptr, KX_IOCTL_VENDOR_IN, request.data(), 18, reply, 81, &bytes) != 0) {
+        return "request failed";
+    }
+    return std::string(reinterpret_cast<const char*>(reply + 1), strnlen(reinterpret_cast<const char*>(reply + 1), 80));
+}
+
+class UsbDefaultDevicesTest : public UsbLibTest {
+protected:
+    void SetUp() override {
+        // A mutex directory of this test alone: the default devices have fixed
+        // serial numbers, and other test programs may open them meanwhile.
+        if (const char* old = getenv("XDG_RUNTIME_DIR")) {
+            oldRuntimeDirectory = old;
+        }
+        ASSERT_NE(mkdtemp(runtimeDirectory), nullptr);
+        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDirectory, 1), 0);
+        boxes = kxsim::AddDefaultSimUsbDevices(driver);
+    }
+    void TearDown() override {
+        UsbLibTest::TearDown();
+        rmdir(runtimeDirectory);
+        if (oldRuntimeDirectory.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", oldRuntimeDirectory.c_str(), 1);
+        }
+    }
+
+    std::string oldRuntimeDirectory;
+    char runtimeDirectory[64] = "/tmp/kx-usb-default-XXXXXX";
+    kxsim::SimUsbDefaultBoxes boxes;
+};
+
+TEST_F(UsbDefaultDevicesTest, InterfacesOpenAndShowTheirStoredProgram) {
+    StartAndList();
+    ASSERT_EQ(GetKxUsbDeviceCount(), 5u);
+    KxDeviceHandle direct = GetKxUsbDeviceHandle(0);
+    ASSERT_EQ(OpenKxUsbDevice(direct), 0u);
+    EXPECT_STREQ(GetKxSerialNumberText(direct), "12AB34CD");  // the identification agrees with the listing
+    EXPECT_EQ(ProgramName(direct), kxsim::kDemoProgramName);
+
+    const kxsim::MemoryLayout layout = boxes.interface->Layout();
+    EXPECT_LT(layout.flash1End, 0xC0000u);
+    EXPECT_LT(layout.flash2End, 0xC0000u);
+    EXPECT_LT(layout.ramEnd, 0xC0000u);
+
+    // The radio interfaces go through the link, which is a device of its own.
+    EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(3)), 0u);
+    EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(4)), KXLIB_ERR_USB_DEVICE_IS_IN_USE);
+    EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(1)), 0u);
+    EXPECT_EQ(boxes.radio3->Program(kxsim::kFlash1).NameText(), kxsim::kDemoProgramName);
+    EXPECT_EQ(CloseAllKxDevices(), 0u);
+}
+
+}  // namespace
