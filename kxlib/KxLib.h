@@ -50,6 +50,10 @@ typedef struct KxUsbDriverOps KxUsbDriverOps;
 /* Download modes (DownloadKxProgram). */
 #define KX_DOWNLOAD_STORE            1u
 #define KX_DOWNLOAD_STORE_AND_START  2u
+/* The library's two service modes; like every mode only their low 8 bits
+ * reach the box. */
+#define KX_DOWNLOAD_SERVICE_1        0x4B580021u
+#define KX_DOWNLOAD_SERVICE_2        0x4B580022u
 
 /* Sizes of the command buffers. */
 #define KX_MEMORY_LAYOUT_SIZE   30u

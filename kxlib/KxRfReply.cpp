@@ -18,16 +18,6 @@ constexpr KxStatusCode kStartIfStatus[] = {
     {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING},
 };
 
-// A non-zero ifStatus in a poll that waits for a start or a program name
-// (1 included: it is no answer there).
-constexpr KxStatusCode kStartOrNamePollIfStatus[] = {
-    {0xE8, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xF3, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xF4, KXLIB_ERR_IF_NO_PROGRAM},
-    {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING},
-    {0xFB, KXLIB_ERR_DOWNLOAD_CRC},
-};
-
 // rfStatus and ifStatus of a reply forwarded by radio, per reply kind.  kIf in
 // an rfStatus column: the interface code of rfStatus.
 struct KxRfStatusRow {
@@ -47,7 +37,7 @@ constexpr KxRfStatusRow kRfStatusTable[] = {
     {KxRfReplyKind::Stop,              KXLIB_ERR_RF_TIMEOUT_1, kIf,                             kIf,                         kIf,   {}},
     {KxRfReplyKind::NameOrMemoryFetch, KXLIB_ERR_RF_TIMEOUT_1, KXLIB_ERR_IF_PROGRAM_IS_RUNNING, kIf,                         kIf,   {}},
     {KxRfReplyKind::Poll,              KXLIB_ERR_RF_TIMEOUT_1, kIf,                             kIf,                         kIf,   {}},
-    {KxRfReplyKind::StartOrNamePoll,   KXLIB_ERR_RF_TIMEOUT_1, kIf,                             kIf,                         kIf,   kStartOrNamePollIfStatus},
+    {KxRfReplyKind::StartOrNamePoll,   KXLIB_ERR_RF_TIMEOUT_1, kIf,                             kIf,                         kIf,   kKxRfPollIfStatus},
 };
 
 // The answer byte of a single poll (KxRfPoll).

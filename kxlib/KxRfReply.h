@@ -15,6 +15,17 @@
 inline constexpr uint8_t kKxRfPollSubCommand = 0x20;
 inline constexpr uint32_t kKxRfShortReplySize = 5;
 
+// A non-zero ifStatus with a meaning of its own in a poll that waits for a
+// start or a program name (1 included: it is no answer there), and in the
+// status answer after a download packet.  Other bytes give their interface code.
+inline constexpr KxStatusCode kKxRfPollIfStatus[] = {
+    {0xE8, KXLIB_ERR_IF_NO_PROGRAM},
+    {0xF3, KXLIB_ERR_IF_NO_PROGRAM},
+    {0xF4, KXLIB_ERR_IF_NO_PROGRAM},
+    {0xED, KXLIB_ERR_IF_PROGRAM_IS_RUNNING},
+    {0xFB, KXLIB_ERR_DOWNLOAD_CRC},
+};
+
 enum class KxRfReplyKind {
     MemoryLayout,
     ProgramState,
