@@ -9,10 +9,6 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [[ -r "$font" ]] || { echo "Missing $font (package fonts-dejavu-core)." >&2; exit 1; }
-if [[ ! -x build/loader/qt/kxloader_screenshot ]]; then
-  echo "The dialog is not part of this build yet." >&2
-  exit 1
-fi
 
 # Always the virtual box, whatever this machine has configured.
 unset KXLIB_COM1 KXLIB_COM2 KXLIB_COM3 KXLIB_COM4 KXLIB_USB_DRIVER

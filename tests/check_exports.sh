@@ -9,7 +9,7 @@ header=$2
 # the first parenthesis.
 public=$(sed -nE 's/^KXLIB_API [^(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' "$header" | sort -u)
 exported=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort -u)
-defined=$(nm --defined-only "$library" | awk '{print $NF}' | sort -u)
+defined=$(nm --defined-only "$library" 2>/dev/null | awk '{print $NF}' | sort -u || true)
 
 status=0
 extra=$(comm -13 <(echo "$public") <(echo "$exported"))
@@ -25,9 +25,8 @@ for name in $missing; do
   if grep -qx "$name" <<<"$defined"; then
     echo "public but not exported: $name"; status=1
   else
-    # A function another piece of the library has not brought in yet.
-    echo "note: public but not built into the library yet: $name"
+    echo "public but not built into the library: $name"; status=1
   fi
 done
-[[ $status -eq 0 ]] && echo "libkxlib.so exports $(echo "$exported" | wc -l) of the $(echo "$public" | wc -l) public functions, and nothing else"
+[[ $status -eq 0 ]] && echo "libkxlib.so exports exactly the $(echo "$public" | wc -l) public functions"
 exit $status

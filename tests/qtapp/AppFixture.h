@@ -1,6 +1,7 @@
 // The whole application (controller and Qt window, wired as kxloader wires
 // them) against the virtual box: a box on a pseudo-terminal as COM1 and the
-// simulated USB driver with its default devices.  Modal dialogs are scripted.
+// simulated USB driver with a direct and two radio-linked boxes.  Modal
+// dialogs are scripted.
 #pragma once
 
 #include "kxlib/KxLib.h"
@@ -9,7 +10,7 @@
 #include "qtview/ScriptedDialogs.h"
 #include "qtview/UiDriver.h"
 #include "sim/DemoBox.h"
-#include "sim/SimUsbDefaultDevices.h"
+#include "sim/VirtualRadioLink.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBoxPty.h"
 
@@ -22,10 +23,38 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The USB devices of the day: a Tavo Interface, and a VU Vede Vazi with Tavo
+// Interfaces on radio sub-channels 3 and 5, each holding the demo program.
+// Their serial numbers belong to this process: device mutexes are named
+// after them, so test processes running side by side never meet.
+struct UsbBoxes {
+    static uint32_t Serial(uint32_t n) { return (0x40000000u | (static_cast<uint32_t>(getpid()) & 0x3FFFFFu) << 8) + n; }
+    static std::shared_ptr<kxsim::VirtualBox> Interface(uint32_t serial) {
+        kxsim::BoxIdentity identity = kxsim::DemoIdentity();
+        identity.serialNumbers = {serial, serial + 1, serial + 2};
+        return kxsim::MakeDemoBox(identity);
+    }
+    explicit UsbBoxes(kxsim::SimUsbDriver& driver) {
+        kxsim::BoxIdentity linkIdentity = kxsim::RadioLinkIdentity();
+        linkIdentity.serialNumbers[0] = Serial(0x10);
+        link = std::make_shared<kxsim::VirtualRadioLink>(linkIdentity);
+        link->Attach(3, radio3);
+        link->Attach(5, radio5);
+        driver.AddDevice(kxsim::MakeSimUsbDevice(direct->Identity(), direct));
+        driver.AddDevice(kxsim::MakeSimUsbDevice(link->Identity(), link));
+    }
+    std::shared_ptr<kxsim::VirtualBox> direct = Interface(Serial(0x00));
+    std::shared_ptr<kxsim::VirtualBox> radio3 = Interface(Serial(0x30));
+    std::shared_ptr<kxsim::VirtualBox> radio5 = Interface(Serial(0x50));
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+};
 
 class AppFixture : public ::testing::Test {
 protected:
@@ -80,7 +109,7 @@ protected:
     std::shared_ptr<kxsim::VirtualBox> box = kxsim::MakeDemoBox();
     kxsim::VirtualBoxPty comBox{box};
     kxsim::SimUsbDriver usbDriver;
-    kxsim::SimUsbDefaultBoxes usbBoxes = kxsim::AddDefaultSimUsbDevices(usbDriver);
+    UsbBoxes usbBoxes{usbDriver};
     ScriptedDialogs dialogs;
     KxLoaderApp app{QApplication::font()};
 };

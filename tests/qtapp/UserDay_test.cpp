@@ -113,8 +113,8 @@ TEST_F(UserDay, FromStartToExit) {
         Click(ctl::ScanUsb);
         ExpectNoMessage();
         EXPECT_TRUE(Enabled(ctl::DeviceList));
-        EXPECT_GE(List()->count(), 4);
-        const int row = ListRowWith(QStringLiteral("12AB0505"));
+        EXPECT_EQ(List()->count(), 4);  // the interface, the link, the two interfaces behind it
+        const int row = ListRowWith(QString::asprintf("SN: %8.8X", usbBoxes.radio5->Identity().serialNumbers[0]));
         ASSERT_GE(row, 0);
         ui::ClickListRow(List(), row);
         ui::Settle();

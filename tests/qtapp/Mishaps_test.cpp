@@ -1,0 +1,51 @@
+// What the user sees in the real window when things go wrong: a port with
+// nothing behind it, a machine without USB support, a box that leaves.
+#include "qtapp/AppFixture.h"
+
+namespace {
+
+using Mishaps = AppFixture;
+
+TEST_F(Mishaps, APortWithNothingBehindItIsReportedAndTheWindowGoesOffline) {
+    setenv("KXLIB_COM2", "/nonexistent/kx-port", 1);
+    Start();
+    Click(ctl::Com2);
+    unsetenv("KXLIB_COM2");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QStringLiteral("FEHLER bei OpenKxCommDevice(): KXLIB_ERR_")))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(Checked(ctl::Offline));
+    EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("--- "));
+    EXPECT_FALSE(Enabled(ctl::ReadHexFile));
+}
+
+TEST_F(Mishaps, WithoutUsbSupportTheListAndScanAreHiddenAndSerialPortsWork) {
+    KxSetUsbDriver(nullptr);
+    Start();
+    ExpectNoMessage();
+    EXPECT_TRUE(Control(ctl::DeviceList)->isHidden());
+    EXPECT_TRUE(Control(ctl::ScanUsb)->isHidden());
+    EXPECT_TRUE(Control(ctl::Usb)->isVisible());
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(List()->item(0)->text(), QString::fromUtf16(u"Sorry, Your Operating System doesn´t support USB"));
+    Click(ctl::Com1);
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (COM connected)"));
+}
+
+TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
+    Start();
+    Click(ctl::Com1);
+    ExpectNoMessage();
+    comBox.HangUp();
+    Click(ctl::StartProgram[0]);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QStringList lines = dialogs.messages[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("FEHLER bei StartKxProgram(): KXLIB_ERR_")));
+    EXPECT_TRUE(lines[0].endsWith(QLatin1Char(' ')));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("(#E")));
+}
+
+}  // namespace
