@@ -129,6 +129,22 @@ TEST_F(DownloadFlow, AReadErrorIsShownAndStopsThePanel) {
     EXPECT_EQ(dialog->State().image.downloadReady, 0);
 }
 
+TEST_F(DownloadFlow, ProgressShowsTheRangeReadSoFar) {
+    std::vector<uint8_t> sixteen(16, 0x11);
+    HexFile file(HexRecord(4, 0, {0x00, 0x01}) + HexRecord(0, 0x0000, sixteen) + HexRecord(0, 0x0010, sixteen) +
+                 "X\r\n" + HexRecord(1, 0, {}));
+    std::vector<std::string> atMessage;
+    view.onMessage = [&](const std::string&) {
+        atMessage = {view.Text(ctl::MinAddress), view.Text(ctl::MaxAddress), view.Text(ctl::Size)};
+    };
+    ReadFile(file);
+    EXPECT_EQ(view.messages,
+              std::vector<std::string>{"KxLoaderDlg/2546 - FEHLER: Anzahl Zeichen in Zeile stimmt nicht. AnzLineChar: 1"});
+    EXPECT_EQ(atMessage, (std::vector<std::string>{"10000h", "1001fh", "32"}));
+    EXPECT_EQ(view.Text(ctl::Size), "32") << "a failed read leaves the panel as the last progress showed it";
+    EXPECT_FALSE(view.Enabled(ctl::DownloadFile));
+}
+
 TEST_F(DownloadFlow, ASuccessfulDownloadShowsTheNewProgram) {
     HexFile file(HexImageText(0x10000, 300));
     ReadFile(file);
