@@ -8,6 +8,7 @@
 // or the handler given to SetEndHandler).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,10 @@ private:
     // HexReadObserver: the reader's messages and progress.
     void HexMessage(const std::string& text) override;
     void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) override;
+    // The reader reports progress after every line; the panel shows the
+    // latest report at most every few milliseconds, before each message and
+    // at the end of the read, so a large file is not slowed by formatting.
+    void ShowPendingProgress();
 
     void SetText(int id, const std::string& text) { view_.SetControlText(id, text); }
     template <size_t N>
@@ -115,4 +120,12 @@ private:
     LoaderState state_;
     DialogEnd end_ = DialogEnd::Running;
     std::function<void(DialogEnd)> endHandler_;
+    struct PendingProgress {
+        uint32_t imageMin = 0;
+        uint32_t imageMax = 0;
+        uint32_t imageByteCount = 0;
+        bool pending = false;
+        uint32_t reportsSinceClock = 0;
+        std::chrono::steady_clock::time_point lastShown{};
+    } progress_;
 };

@@ -11,20 +11,38 @@
 namespace {
 
 constexpr int kFlash1 = 0;
+// Progress is shown at most this often while a file is read; the clock is
+// looked at only every kReportsPerClockCheck reports.
+constexpr auto kProgressInterval = std::chrono::milliseconds(30);
+constexpr uint32_t kReportsPerClockCheck = 256;
 
 int AsInt(uint32_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
 void KxLoaderDlg::HexMessage(const std::string& text) {
+    ShowPendingProgress();
     view_.ShowMessage(text);
 }
 
 void KxLoaderDlg::HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) {
+    progress_.imageMin = imageMin;
+    progress_.imageMax = imageMax;
+    progress_.imageByteCount = imageByteCount;
+    progress_.pending = true;
+    if (++progress_.reportsSinceClock < kReportsPerClockCheck) return;
+    progress_.reportsSinceClock = 0;
+    if (std::chrono::steady_clock::now() - progress_.lastShown >= kProgressInterval) ShowPendingProgress();
+}
+
+void KxLoaderDlg::ShowPendingProgress() {
+    if (!progress_.pending) return;
+    progress_.pending = false;
+    progress_.lastShown = std::chrono::steady_clock::now();
     view_.ExchangeData(true);
-    SetText(ctl::MinAddress, FormatText(texts::ProgressAddressFormat, imageMin));
-    SetText(ctl::MaxAddress, FormatText(texts::ProgressAddressFormat, imageMax));
-    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(imageByteCount)));
+    SetText(ctl::MinAddress, FormatText(texts::ProgressAddressFormat, progress_.imageMin));
+    SetText(ctl::MaxAddress, FormatText(texts::ProgressAddressFormat, progress_.imageMax));
+    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(progress_.imageByteCount)));
     view_.ExchangeData(false);
 }
 
@@ -48,7 +66,9 @@ void KxLoaderDlg::ReadHexFile() {
         view_.RedrawNow();
     }
     // A cancelled choice reads empty content: the image is cleared and fits nothing.
+    progress_ = PendingProgress{};
     ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
+    ShowPendingProgress();
 
     view_.EnableControl(ctl::Autostart, false);
     if (image.hexReadError != 0) return;
