@@ -38,7 +38,7 @@ struct Fault {
 };
 
 struct Device {
-    SimUsbDeviceSpec spec;
+    SimUsbDeviceSpec description;
     bool present = true;
     bool configured = false;
     uint8_t timeout[kTimeoutRecordSize] = {};
@@ -157,10 +157,10 @@ struct SimUsbDriver::State {
         }
         std::vector<uint8_t> descriptor;
         if (input[4] == kDescriptorDevice) {
-            descriptor = device.spec.deviceDescriptor;
+            descriptor = device.description.deviceDescriptor;
         } else if (input[4] == kDescriptorString) {
-            auto it = device.spec.strings.find(input[5]);
-            if (it == device.spec.strings.end()) {
+            auto it = device.description.strings.find(input[5]);
+            if (it == device.description.strings.end()) {
                 return {KXLIB_ERR_STALL_PID, 0};
             }
             const size_t characters = std::min<size_t>(it->second.size(), 126);
@@ -186,13 +186,13 @@ struct SimUsbDriver::State {
         if (input == nullptr || inputSize != kVendorRecordSize || (data == nullptr && dataSize > 0)) {
             return {KX_SYSERR_INVALID_PARAMETER, 0};
         }
-        if (!device.spec.target) {
+        if (!device.description.target) {
             return {KXLIB_ERR_STALL_PID, 0};
         }
         VendorSetup setup{input[13], static_cast<uint16_t>(input[14] | input[15] << 8),
                           static_cast<uint16_t>(input[16] | input[17] << 8)};
-        const uint32_t result = code == KX_IOCTL_VENDOR_IN ? device.spec.target->VendorIn(setup, data, dataSize)
-                                                           : device.spec.target->VendorOut(setup, data, dataSize);
+        const uint32_t result = code == KX_IOCTL_VENDOR_IN ? device.description.target->VendorIn(setup, data, dataSize)
+                                                           : device.description.target->VendorOut(setup, data, dataSize);
         return {result, result == 0 ? dataSize : 0};
     }
 
@@ -397,7 +397,7 @@ uint32_t OpGetInterfaceDetail(void* context, KxUsbDeviceSetHandle set, const KxU
     if (data == nullptr || data->reserved == 0 || data->reserved > members->size()) {
         return KX_SYSERR_INVALID_PARAMETER;
     }
-    const std::string& path = state.devices[(*members)[data->reserved - 1]].spec.path;
+    const std::string& path = state.devices[(*members)[data->reserved - 1]].description.path;
     const uint32_t needed = static_cast<uint32_t>(offsetof(KxUsbInterfaceDetail, devicePath) + path.size() + 1);
     if (requiredSize != nullptr) {
         *requiredSize = needed;
@@ -430,10 +430,10 @@ uint32_t OpOpenPath(void* context, const char* path, int overlapped, KxUsbHandle
     *handle = nullptr;
     for (size_t i = 0; i < state.devices.size(); ++i) {
         const Device& device = state.devices[i];
-        if (device.spec.path != path || !device.present) {
+        if (device.description.path != path || !device.present) {
             continue;
         }
-        if (!device.spec.openable) {
+        if (!device.description.openable) {
             return KX_SYSERR_ACCESS_DENIED;
         }
         const uint64_t id = state.NewId();
@@ -508,15 +508,15 @@ std::u16string SimUsbFirmwareString(const std::string& firmwareText, uint32_t ve
 }
 
 SimUsbDeviceSpec MakeSimUsbDevice(const SimUsbIdentity& identity, std::shared_ptr<VendorTarget> target) {
-    SimUsbDeviceSpec spec;
-    spec.deviceDescriptor = StandardDeviceDescriptor();
-    spec.strings[1] = SimUsbText(identity.manufacturer);
-    spec.strings[2] = SimUsbText(identity.product);
-    spec.strings[3] = SimUsbText(identity.serialText);
-    spec.strings[4] = SimUsbFirmwareString(identity.firmwareText, identity.firmwareVersion);
-    spec.strings[5] = SimUsbText(identity.deviceName);
-    spec.target = std::move(target);
-    return spec;
+    SimUsbDeviceSpec description;
+    description.deviceDescriptor = StandardDeviceDescriptor();
+    description.strings[1] = SimUsbText(identity.manufacturer);
+    description.strings[2] = SimUsbText(identity.product);
+    description.strings[3] = SimUsbText(identity.serialText);
+    description.strings[4] = SimUsbFirmwareString(identity.firmwareText, identity.firmwareVersion);
+    description.strings[5] = SimUsbText(identity.deviceName);
+    description.target = std::move(target);
+    return description;
 }
 
 SimUsbDeviceSpec MakeSimUsbDevice(const BoxIdentity& identity, std::shared_ptr<VendorTarget> target) {
@@ -553,21 +553,21 @@ SimUsbDriver::~SimUsbDriver() {
 
 const KxUsbDriverOps* SimUsbDriver::Ops() const { return &state_->ops; }
 
-size_t SimUsbDriver::AddDevice(SimUsbDeviceSpec spec) {
+size_t SimUsbDriver::AddDevice(SimUsbDeviceSpec description) {
     std::lock_guard lock(state_->mutex);
     const size_t index = state_->devices.size();
-    if (spec.path.empty()) {
-        spec.path = "/sim/usb/" + std::to_string(index);
+    if (description.path.empty()) {
+        description.path = "/sim/usb/" + std::to_string(index);
     }
     Device device;
-    device.spec = std::move(spec);
+    device.description = std::move(description);
     state_->devices.push_back(std::move(device));
     return index;
 }
 
 std::string SimUsbDriver::DevicePath(size_t device) const {
     std::lock_guard lock(state_->mutex);
-    return state_->devices.at(device).spec.path;
+    return state_->devices.at(device).description.path;
 }
 
 void SimUsbDriver::Unplug(size_t device) {
@@ -577,7 +577,7 @@ void SimUsbDriver::Unplug(size_t device) {
 
 void SimUsbDriver::SetOpenable(size_t device, bool openable) {
     std::lock_guard lock(state_->mutex);
-    state_->devices.at(device).spec.openable = openable;
+    state_->devices.at(device).description.openable = openable;
 }
 
 void SimUsbDriver::SetDriverVersion(uint16_t version) {

@@ -38,11 +38,11 @@ struct SimUsbIdentity {
     std::string manufacturer = "Dorvan GmbH";  // string descriptor 1
 };
 
-// A device spec with the standard device descriptor and the string
+// A device description with the standard device descriptor and the string
 // descriptors of `identity`.
 SimUsbDeviceSpec MakeSimUsbDevice(const SimUsbIdentity& identity, std::shared_ptr<VendorTarget> target);
 
-// A device spec for a box of the given identity: its device name, product
+// A device description for a box of the given identity: its device name, product
 // and manufacturer texts, "%8.8X" of its first serial number, and its
 // firmware version as text and packed.
 SimUsbDeviceSpec MakeSimUsbDevice(const BoxIdentity& identity, std::shared_ptr<VendorTarget> target);
@@ -76,7 +76,7 @@ public:
     const KxUsbDriverOps* Ops() const;
 
     // Adds a device (present from now on); returns its index.
-    size_t AddDevice(SimUsbDeviceSpec spec);
+    size_t AddDevice(SimUsbDeviceSpec description);
     std::string DevicePath(size_t device) const;
 
     // Unplugs a device: it leaves new listings, its path no longer opens, and
