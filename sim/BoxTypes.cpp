@@ -121,4 +121,15 @@ uint16_t Crc16(const uint8_t* data, size_t size) {
     return crc;
 }
 
+BoxCommand F0Command(uint8_t sub) {
+    switch (sub) {
+    case 0x02: return BoxCommand::DeviceInfo;
+    case 0x03: return BoxCommand::ProgramState;
+    case 0x10:
+    case 0x11: return BoxCommand::MemoryLayout;
+    case 0x20: return BoxCommand::LeaveOnline;
+    default: return BoxCommand::Unknown;
+    }
+}
+
 }  // namespace kxsim

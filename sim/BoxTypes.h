@@ -100,6 +100,9 @@ enum class BoxCommand : uint8_t {
 
 const char* BoxCommandName(BoxCommand command);
 
+// The command behind an F0 frame (serial) or request 0xF0 (USB): its sub-command.
+BoxCommand F0Command(uint8_t sub);
+
 // The 14-byte identification answer: FD, the three serial numbers (each
 // least significant byte first), the extra byte.
 std::array<uint8_t, 14> DeviceInfoBytes(const BoxIdentity& identity);

@@ -28,17 +28,6 @@ FrameCut FixedFrame(const uint8_t* bytes, size_t available, const uint8_t* expec
     return n < length ? FrameCut{} : Frame(length, command);
 }
 
-BoxCommand F0Command(uint8_t sub) {
-    switch (sub) {
-    case 0x02: return BoxCommand::DeviceInfo;
-    case 0x03: return BoxCommand::ProgramState;
-    case 0x10:
-    case 0x11: return BoxCommand::MemoryLayout;
-    case 0x20: return BoxCommand::LeaveOnline;
-    default: return BoxCommand::Unknown;
-    }
-}
-
 FrameCut CutKnownFrame(const uint8_t* b, size_t n) {
     static const uint8_t lumic[] = {0xD2, 0x00, 0x00};
     static const uint8_t lim[] = {0x04, 0x04};

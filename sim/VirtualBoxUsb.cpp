@@ -21,15 +21,7 @@ BoxCommand UsbCommand(const VendorSetup& setup, bool in) {
         }
     }
     switch (setup.request) {
-    case 0xF0:
-        switch (setup.value) {
-        case 0x02: return BoxCommand::DeviceInfo;
-        case 0x03: return BoxCommand::ProgramState;
-        case 0x10:
-        case 0x11: return BoxCommand::MemoryLayout;
-        case 0x20: return BoxCommand::LeaveOnline;
-        default: return BoxCommand::Unknown;
-        }
+    case 0xF0: return setup.value <= 0xFF ? F0Command(static_cast<uint8_t>(setup.value)) : BoxCommand::Unknown;
     case 0x12: return BoxCommand::StartProgram;
     case 0x13: return BoxCommand::StopProgram;
     case 0xFA: return BoxCommand::ProgramName;
