@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   srecord binutils
   fonts-dejavu-core
+  ccache
 )
 
 missing=()

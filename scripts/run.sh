@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what starts here: the window, the library with its simulated USB driver,
+# and the virtual box.  scripts/test.sh builds the tests and benchmarks.
+cmake --build build -j "$(nproc)" --target kxloader kxsimusb kxbox
 source scripts/virtual-box.sh
 if ! real_box_configured; then
   start_virtual_box build

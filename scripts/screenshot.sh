@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target kxloader_screenshot kxsimusb kxbox
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [[ -r "$font" ]] || { echo "Missing $font (package fonts-dejavu-core)." >&2; exit 1; }
 
