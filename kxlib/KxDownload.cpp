@@ -96,9 +96,21 @@ uint32_t EvaluateKxStartAnswer(uint8_t answer, uint8_t ready) {
     return answer == ready ? 0 : LookupKxStatus(kKxStartAnswers, answer);
 }
 
+namespace {
+
+// Tells the caller how far the transfer is; true when it asks to stop.
+bool ReportProgress(const KxDownloadJob& job, uint32_t accepted) {
+    return job.progress != nullptr && job.progress(job.progressContext, accepted, job.blockCount) != 0;
+}
+
+}  // namespace
+
 uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBlockExchange exchange) {
     uint32_t accepted = 0;
     KxDownloadBlock block{};
+    if (ReportProgress(job, accepted)) {
+        return KXLIB_ERR_CANCELED;
+    }
     for (uint32_t number = 1; number <= job.blockCount; ++number) {
         FillBlock(job, number, block);
         const uint16_t crc = KxCrc16(block);
@@ -111,6 +123,10 @@ uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBloc
             const KxBlockAnswerRow& row = BlockAnswerRow(answer);
             if (row.action == KxBlockAction::Accept) {
                 ++accepted;
+                // A stop asked for with the last block comes too late to matter.
+                if (ReportProgress(job, accepted) && accepted < job.blockCount) {
+                    return KXLIB_ERR_CANCELED;
+                }
                 break;
             }
             if (row.action == KxBlockAction::End) {
@@ -129,7 +145,15 @@ uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBloc
 
 uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock, const uint8_t* data, uint32_t size,
                            uint32_t mode, const char* name, uint32_t nameLength) {
+    return DownloadKxProgramEx(handle, memoryBlock, data, size, mode, name, nameLength, nullptr, nullptr);
+}
+
+uint32_t DownloadKxProgramEx(KxDeviceHandle handle, uint32_t memoryBlock, const uint8_t* data, uint32_t size,
+                             uint32_t mode, const char* name, uint32_t nameLength, KxProgressFn progress,
+                             void* context) {
     KxDownloadJob job;
+    job.progress = progress;
+    job.progressContext = context;
     return RunKxCommand(
         handle, kKxProgramCommandTypes,
         [&] { return CheckArguments(memoryBlock, data, size, mode, name, nameLength, job); },

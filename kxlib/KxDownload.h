@@ -23,6 +23,8 @@ struct KxDownloadJob {
     uint16_t blockCount = 0;          // n, 1 .. 65519
     std::span<const uint8_t> image;   // the image bytes
     std::span<const uint8_t> name;    // the name bytes offered, at most 80; empty for none
+    KxProgressFn progress = nullptr;  // told of every accepted block; may stop the download
+    void* progressContext = nullptr;
 };
 
 // The name field of the serial and direct start: the name bytes, or a single
@@ -52,7 +54,9 @@ using KxBlockExchange = uint32_t (*)(KxDeviceSlot& slot, uint16_t number, const 
 
 // Sends blocks 1 .. n, the last one padded with 0x00, and evaluates every
 // answer with the block-answer table: a block is sent again after 0xF9, 0xFB
-// or 0xFF, at most three times.  0 once block n was accepted.
+// or 0xFF, at most three times.  0 once block n was accepted.  The job's
+// progress callback hears of 0 blocks first and then of each accepted block;
+// when it asks to stop, the transfer ends there with KXLIB_ERR_CANCELED.
 uint32_t RunKxBlockTransfer(KxDeviceSlot& slot, const KxDownloadJob& job, KxBlockExchange exchange);
 
 // The box leaves online mode and gets ready for a download (serial and

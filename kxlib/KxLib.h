@@ -360,6 +360,22 @@ KXLIB_API uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock
                                      const uint8_t* data, uint32_t size, uint32_t mode,
                                      const char* name, uint32_t nameLength);
 
+/* Download progress: called with done = 0 once the box has taken the download
+ * start, then after each data block it accepted (done counts blocks of total,
+ * total = size / 128 rounded up).  It runs on the caller's thread inside the
+ * library lock and must not call the library.  A non-zero return stops the
+ * download after the current block: DownloadKxProgramEx then returns
+ * KXLIB_ERR_CANCELED, the library and the device stay usable, and the memory
+ * block holds no valid program (tell the user).  A non-zero return for the
+ * last block is too late and is ignored. */
+typedef int (*KxProgressFn)(void* context, uint32_t done, uint32_t total);
+
+/* DownloadKxProgram with progress reports; progress may be NULL. */
+KXLIB_API uint32_t DownloadKxProgramEx(KxDeviceHandle handle, uint32_t memoryBlock,
+                                       const uint8_t* data, uint32_t size, uint32_t mode,
+                                       const char* name, uint32_t nameLength,
+                                       KxProgressFn progress, void* context);
+
 /* Chooses the USB driver that the next InitKxLib binds (NULL: the default
  * choice).  Returns KXLIB_ERR_LIB_IS_INITIALIZED while the library is
  * initialised, else 0.  The table must stay valid until CloseKxLib. */
