@@ -5,13 +5,6 @@
 #include "loader/LoaderPanels.h"
 #include "loader/LoaderTexts.h"
 
-namespace {
-
-constexpr uint32_t kRefreshBufferSize = 250;
-constexpr size_t kProgramNameLimit = 80;
-
-}  // namespace
-
 void KxLoaderDlg::EnablePanels(bool enabled) {
     EnableAll(panels::MemoryValues, enabled);
     EnableAll(panels::ReadWrite, enabled);
@@ -40,12 +33,11 @@ void KxLoaderDlg::ShowDisconnectedPanels() {
     view_.ExchangeData(false);
 }
 
-bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize) {
-    const uint32_t result = GetKxProgramName(state_.deviceHandle, program, bufferSize, buffer);
+bool KxLoaderDlg::ShowProgramRow(uint32_t program, const MemoryBlocksRead& read) {
+    const uint32_t result = read.nameResult[program];
     bool enabled = false;
     if (result == 0) {
-        buffer[kProgramNameLimit] = '\0';  // names are cut to 80 characters
-        fields_.programName[program] = buffer;
+        fields_.programName[program] = read.name[program];
         enabled = true;
     } else if (result == KXLIB_ERR_IF_NO_PROGRAM) {
         fields_.programName[program] = texts::NoProgramSaved;
@@ -54,51 +46,56 @@ bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t buf
         ReportKxError("GetKxProgramName", result);
     }
     EnableProgramRow(program, enabled);
-    return result == 0 || result == KXLIB_ERR_IF_NO_PROGRAM;
+    return NameReadGoesOn(result);
 }
 
-void KxLoaderDlg::ShowMemoryBlocks(bool connected) {
+void KxLoaderDlg::ShowNoMemoryBlocks() {
     view_.ExchangeData(true);
     SetText(ctl::DownloadStatus, texts::Blank);
-    if (!connected) {
-        ShowDisconnectedPanels();
-        return;
-    }
+    ShowDisconnectedPanels();
+}
 
-    uint8_t buffer[kRefreshBufferSize] = {};
-    const uint32_t result = GetKxMemoryLayout(state_.deviceHandle, buffer, kRefreshBufferSize);
-    if (result != 0) {
-        ReportKxError("GetKxMemoryLayout", result);
+void KxLoaderDlg::ShowMemoryBlocks(const MemoryBlocksRead& read) {
+    view_.ExchangeData(true);
+    SetText(ctl::DownloadStatus, texts::Blank);
+    if (read.layoutResult != 0) {
+        ReportKxError("GetKxMemoryLayout", read.layoutResult);
         view_.ExchangeData(false);
         return;
     }
     for (int index = 0; index < kMemoryLayoutEntries; ++index) {
-        const uint8_t* entry = buffer + 3 * index;
-        state_.memoryLayout[index] = entry[0] | (entry[1] << 8) | (entry[2] << 16);
+        state_.memoryLayout[index] = read.layout[index];
         SetText(panels::LayoutTexts[index], FormatText(texts::AddressFormat, state_.memoryLayout[index]));
     }
 
     EnablePanels(true);
 
     // A read error ends the refresh: the rows below and STOP keep their state.
-    char name[kRefreshBufferSize] = {};
     SetText(ctl::ProgramName[0], texts::NameNotReadYet);
-    if (RefreshProgramRow(0, name, kRefreshBufferSize)) {
+    if (ShowProgramRow(0, read)) {
         SetText(ctl::ProgramName[1], texts::NameNotReadYet);
-        if (RefreshProgramRow(1, name, kRefreshBufferSize)) {
+        if (ShowProgramRow(1, read)) {
             view_.EnableControl(ctl::Stop, true);
-            RefreshProgramRow(2, name, kRefreshBufferSize);
+            ShowProgramRow(2, read);
         }
     }
     view_.ExchangeData(false);
 }
 
+// Start and stop wait for the box (over the radio link, for its polls).
+void KxLoaderDlg::RunProgramCommand(const char* function, std::function<uint32_t(KxDeviceHandle)> command) {
+    auto result = std::make_shared<uint32_t>(0);
+    RunWork(
+        panels::StartsWork, [result, command, handle = state_.deviceHandle] { *result = command(handle); },
+        [this, result, function] {
+            if (*result != 0) ReportKxError(function, *result);
+        });
+}
+
 void KxLoaderDlg::StartProgram(uint32_t program) {
-    const uint32_t result = StartKxProgram(state_.deviceHandle, program);
-    if (result != 0) ReportKxError("StartKxProgram", result);
+    RunProgramCommand("StartKxProgram", [program](KxDeviceHandle handle) { return StartKxProgram(handle, program); });
 }
 
 void KxLoaderDlg::OnStop() {
-    const uint32_t result = StopKxProgram(state_.deviceHandle);
-    if (result != 0) ReportKxError("StopKxProgram", result);
+    RunProgramCommand("StopKxProgram", [](KxDeviceHandle handle) { return StopKxProgram(handle); });
 }
