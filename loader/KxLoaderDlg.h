@@ -117,9 +117,10 @@ private:
     void SetReadWriteTextsBlank();
     void EnableProgramRow(uint32_t program, bool enabled);
     void ShowDisconnectedPanels();
-    // One program row as read; false when its read error ended the refresh.
+    void ShowRunningProgram(uint32_t running);
+    // One program row as read; false when a read error or a running program
+    // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
-    void RunProgramCommand(const char* function, std::function<uint32_t(KxDeviceHandle)> command);
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 

@@ -133,7 +133,9 @@ void KxLoaderDlg::DownloadFile() {
                 ReportKxError("DownloadKxProgram", sent->result);  // "Wait... " stays
                 return;
             }
+            // The box is read again: the new program's name, or what the check found.
             CheckDevice(sent->check);
-            SetText(ctl::DownloadStatus, texts::DownloadOk);
+            ShowDeviceInfo();
+            if (state_.deviceInfoValid) SetText(ctl::DownloadStatus, texts::DownloadOk);
         });
 }
