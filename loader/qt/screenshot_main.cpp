@@ -22,6 +22,10 @@ public:
         std::fprintf(stderr, "kxloader_screenshot: message: %s\n", qPrintable(text));
         ++messages;
     }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        ShowMessage(nullptr, text);
+        return false;
+    }
     std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     int messages = 0;
 };
@@ -52,7 +56,9 @@ int main(int argc, char** argv) {
     loader.View().show();
     static_cast<QAbstractButton*>(loader.View().Control(ctl::Com1))->click();
 
-    // Let the event loop put the stored texts into the controls.
+    // Let the event loop run the connect and put the stored texts into the
+    // controls.
+    while (loader.View().Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QApplication::sendPostedEvents();
     QApplication::processEvents();
 
