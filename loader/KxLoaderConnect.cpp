@@ -66,6 +66,9 @@ std::string KxLoaderDlg::UsbListLine(uint32_t index) {
 void KxLoaderDlg::ScanUsb() {
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
+    // The closed device's data goes from the screen with it, until a line is chosen.
+    ShowMemoryBlocks(false);
+    ShowDeviceInfo();
     view_.ExchangeData(true);
     view_.ListResetContent();
     state_.selectedUsbIndex = -1;
@@ -107,7 +110,15 @@ void KxLoaderDlg::ScanUsb() {
     view_.ExchangeData(false);
 }
 
+bool KxLoaderDlg::SelectedUsbDeviceIsConnected() {
+    return state_.connectionKind == kUsbOpened && state_.deviceInfoValid &&
+           state_.selectedUsbIndex == view_.ListGetCurSel();
+}
+
 void KxLoaderDlg::SelectUsbDevice() {
+    // A click on the line already connected changes nothing; on any other
+    // line, or one whose device is not open, it (re)opens the device.
+    if (SelectedUsbDeviceIsConnected()) return;
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
     // The list is sorted and its lines begin with the right-aligned index, so
@@ -136,9 +147,21 @@ void KxLoaderDlg::SelectUsbDevice() {
             }
         }
         CheckDevice();
+    } else {
+        ShowMemoryBlocks(false);  // the selection was cleared: offline
     }
     view_.ExchangeData(false);
     ShowDeviceInfo();
+}
+
+// An interface reached by radio answers the serial number request through
+// its VU Vede Vazi, which gives its own; the interface's number came with the
+// listing, as its list line shows it.
+uint32_t KxLoaderDlg::ReadSerialNumber() {
+    if (state_.deviceType == KX_TAVO_IF_OVER_RF) {
+        return ParseHexNumber(OrEmpty(GetKxSerialNumberText(state_.deviceHandle)));
+    }
+    return GetKxSerialNr(state_.deviceHandle);
 }
 
 bool KxLoaderDlg::FirmwareIsNewEnough() const {
@@ -166,7 +189,7 @@ void KxLoaderDlg::CheckDevice() {
         if (result != 0) {
             ReportKxError("GetKxMemoryLayout", result);
         } else {
-            state_.serialNumber = GetKxSerialNr(state_.deviceHandle);
+            state_.serialNumber = ReadSerialNumber();
             state_.deviceInfoValid = 1;
             state_.firmwareVersion = FirmwareVersion::FromPacked(GetKxFirmware(state_.deviceHandle));
             if (FirmwareIsNewEnough()) {

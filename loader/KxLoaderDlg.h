@@ -112,6 +112,8 @@ private:
     // One program row; false when a read error or a running program ends the refresh.
     bool RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize);
     std::string UsbListLine(uint32_t index);
+    bool SelectedUsbDeviceIsConnected();
+    uint32_t ReadSerialNumber();
     bool FirmwareIsNewEnough() const;
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
