@@ -25,7 +25,7 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QListWidget;
+class DeviceListWidget;
 class QLineEdit;
 class QRadioButton;
 
@@ -100,7 +100,7 @@ private:
     DialogUnits units_;
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
-    QListWidget* list_ = nullptr;
+    DeviceListWidget* list_ = nullptr;
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};
     int checkedRadio_ = -1;
