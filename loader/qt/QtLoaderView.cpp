@@ -4,6 +4,7 @@
 #include "loader/qt/AppIcon.h"
 #include "loader/qt/Cp1252.h"
 #include "loader/qt/DeviceListWidget.h"
+#include "loader/qt/PanelBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -115,7 +116,7 @@ void QtLoaderView::CreateControls() {
             widget = list_;
             break;
         case ControlKind::GroupBox:
-            widget = new QGroupBox(caption, this);
+            widget = new PanelBox(caption, this);
             break;
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
@@ -277,10 +278,16 @@ void QtLoaderView::ApplyPendingTexts() {
     unpaintedSince_.restart();
 }
 
+// Paints what changed since the last paint at once, and nothing else: a
+// whole window costs more than reading a large HEX file.
 void QtLoaderView::RedrawNow() {
     ApplyPendingTexts();
-    list_->doItemsLayout();
-    repaint();
+    if (listLinesChanged_) {
+        // The list lays out new lines only when the event loop runs.
+        listLinesChanged_ = false;
+        list_->doItemsLayout();
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 int QtLoaderView::ListAddString(const std::string& text) {
@@ -288,12 +295,14 @@ int QtLoaderView::ListAddString(const std::string& text) {
     const QSignalBlocker quiet(list_);
     const int row = SortedInsertPosition(*list_, line);
     list_->insertItem(row, line);
+    listLinesChanged_ = true;
     return row;
 }
 
 void QtLoaderView::ListResetContent() {
     const QSignalBlocker quiet(list_);
     list_->clear();
+    listLinesChanged_ = true;
 }
 
 void QtLoaderView::ListSetCurSel(int index) {

@@ -101,6 +101,7 @@ private:
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
     DeviceListWidget* list_ = nullptr;
+    bool listLinesChanged_ = false;  // lines added or removed since the last RedrawNow
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};
     int checkedRadio_ = -1;
