@@ -57,20 +57,20 @@ TEST_F(Mishaps, ADeviceThatFailedToOpenIsRetriedByClickingItsLineAgain) {
     ASSERT_GE(row, 0);
     usbDriver.SetOpenable(0, false);
     ui::ClickListRow(List(), row);
-    ui::Settle();
+    Settle();
     EXPECT_EQ(dialogs.messages.size(), 2) << dialogs.messages.join(u'|').toStdString();
     dialogs.messages.clear();
     EXPECT_FALSE(Enabled(ctl::ReadHexFile));
 
     usbDriver.SetOpenable(0, true);
     ui::ClickListRow(List(), row);
-    ui::Settle();
+    Settle();
     ExpectNoMessage();
     EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (USB connected)"));
     EXPECT_TRUE(Enabled(ctl::ReadHexFile));
 
     ui::ClickListRow(List(), row, Qt::ControlModifier);
-    ui::Settle();
+    Settle();
     ExpectNoMessage();
     EXPECT_EQ(List()->currentRow(), row);
     EXPECT_TRUE(List()->item(row)->isSelected());
