@@ -3,6 +3,8 @@
 // Vazi.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
