@@ -89,6 +89,12 @@ std::string UsbfsTestbed::RootDir() const {
     return path;
 }
 
-void UsbfsTestbed::LetOtherUsersList() { chmod(RootDir().c_str(), 0755); }
+// Their libusb also places its device-event socket in the testbed, and
+// umockdev reaches every node through a socket, whatever the node's mode.
+void UsbfsTestbed::LetOtherUsersList() {
+    const std::string root = RootDir();
+    chmod(root.c_str(), 01777);
+    for (const Entry& entry : devices_) chmod((root + "/ioctl" + entry.node).c_str(), 0666);
+}
 
 }  // namespace kxsim
