@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "kxlib/platform/usb/KxUsbIds.h"
@@ -44,6 +47,26 @@ TEST(UsbIds, TheVariableAddsToTheBuiltInTable) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), table.begin()));
     EXPECT_EQ(table[table.size() - 2], (KxUsbId{0x4B58, 0x0001}));
     EXPECT_EQ(table.back(), (KxUsbId{0x4B58, 0x0002}));
+}
+
+// The udev rules grant access to exactly the ids of the built-in table.
+TEST(UsbIds, UdevRulesNameEveryBuiltInId) {
+    std::ifstream rules(KX_TEST_SOURCE_DIR "/packaging/60-kxloader.rules");
+    ASSERT_TRUE(rules.good());
+    std::vector<KxUsbId> granted;
+    std::string line;
+    while (std::getline(rules, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        unsigned vendor = 0;
+        unsigned product = 0;
+        int end = 0;
+        const int fields = std::sscanf(
+            line.c_str(), R"rule(SUBSYSTEM=="usb", ATTR{idVendor}=="%4x", ATTR{idProduct}=="%4x", TAG+="uaccess"%n)rule",
+            &vendor, &product, &end);
+        ASSERT_TRUE(fields == 2 && end == static_cast<int>(line.size())) << line;
+        granted.push_back({static_cast<uint16_t>(vendor), static_cast<uint16_t>(product)});
+    }
+    EXPECT_EQ(granted, KxBuiltInUsbIds());
 }
 
 }  // namespace
