@@ -10,8 +10,9 @@ constexpr const char* kKxSimUsbEntry = "KxSimUsbDriverOps";
 
 // Binds the driver the library is to use and stores it (and a loaded module)
 // in the state: the table given to KxSetUsbDriver, else by KXLIB_USB_DRIVER the
-// simulated driver module ("sim"), none ("none"), or the libusb driver (unset,
-// "libusb").  Null when there is none.
+// simulated driver module ("sim", taken only from this library's own
+// directory), none ("none"), or the libusb driver (unset, "libusb").  Null
+// when there is none.
 const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state);
 
 // Forgets the bound driver and unloads a module loaded for it.
