@@ -4,6 +4,7 @@
 
 #include "loader/FormatText.h"
 #include "loader/ControlIds.h"
+#include "loader/InfoTexts.h"
 #include "loader/KxLoaderDlg.h"
 #include "loader/LoaderTexts.h"
 
@@ -15,13 +16,6 @@ constexpr uint32_t kCheckLayoutBufferSize = 100;
 constexpr int kUsbChoice = 5;
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
-
-const char* DeviceTypeLabel(uint32_t type) {
-    for (const texts::DeviceTypeLabel& entry : texts::DeviceTypeLabels) {
-        if (entry.type == type) return entry.label;
-    }
-    return texts::UnknownDeviceType;
-}
 
 }  // namespace
 
@@ -160,7 +154,7 @@ void KxLoaderDlg::CheckDevice() {
     } else if (type == KX_TAVO_RF_DATA_LINK) {
         CloseDevices();
         view_.ShowMessage(texts::SelectTavoInterface);
-    } else if (type == 0 || type == KX_TAVO_IF_USB || type == KX_TAVO_IF_COM || type == KX_TAVO_IF_OVER_RF) {
+    } else if (type == 0 || IsConnectableDeviceType(type)) {
         uint8_t layout[kCheckLayoutBufferSize] = {};
         const uint32_t result = GetKxMemoryLayout(state_.deviceHandle, layout, sizeof layout);
         if (result != 0) {
@@ -182,16 +176,7 @@ void KxLoaderDlg::CheckDevice() {
 }
 
 void KxLoaderDlg::ShowDeviceInfo() {
-    const FirmwareVersion& v = state_.firmwareVersion;
-    std::string firmware = texts::NoFirmware;
-    if (v.a != 0 || v.b != 0) {
-        // b and d always at least two digits, c always two.
-        const char* format = v.b < 10 ? (v.d < 10 ? "%d.0%d.%02d.0%d" : "%d.0%d.%02d.%2d")
-                                      : (v.d < 10 ? "%d.%2d.%02d.0%d" : "%d.%2d.%02d.%2d");
-        firmware = FormatText(format, v.a, v.b, v.c, v.d);
-    }
-    SetText(ctl::FirmwareText, firmware);
-    SetText(ctl::SerialNumberText, state_.deviceInfoValid ? FormatText(texts::SerialNumberFormat, state_.serialNumber)
-                                                          : std::string(texts::NoSerialNumber));
-    SetText(ctl::DeviceTypeText, FormatText("%s", DeviceTypeLabel(state_.deviceType)));
+    SetText(ctl::FirmwareText, FirmwareText(state_.firmwareVersion));
+    SetText(ctl::SerialNumberText, SerialNumberText(state_.deviceInfoValid != 0, state_.serialNumber));
+    SetText(ctl::DeviceTypeText, DeviceTypeText(state_.deviceType));
 }

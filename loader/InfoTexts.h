@@ -1,0 +1,19 @@
+// The information texts the dialog formats from what the library and the
+// box report: the version line, and type, serial number and firmware of the
+// connected box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "loader/LoaderState.h"
+
+// The types the dialog stays connected to; 0 (a box that names no type) is
+// kept as well.
+constexpr uint32_t kConnectableDeviceTypes[] = {KX_TAVO_IF_USB, KX_TAVO_IF_COM, KX_TAVO_IF_OVER_RF};
+bool IsConnectableDeviceType(uint32_t type);
+
+std::string VersionLineText(uint32_t libraryVersion);
+std::string DeviceTypeText(uint32_t type);
+std::string SerialNumberText(bool valid, uint32_t serialNumber);
+std::string FirmwareText(const FirmwareVersion& version);
