@@ -1,15 +1,7 @@
 #include "loader/InfoTexts.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "loader/FormatText.h"
 #include "loader/LoaderTexts.h"
-
-bool IsConnectableDeviceType(uint32_t type) {
-    return std::find(std::begin(kConnectableDeviceTypes), std::end(kConnectableDeviceTypes), type) !=
-           std::end(kConnectableDeviceTypes);
-}
 
 std::string VersionLineText(uint32_t libraryVersion) {
     return FormatText(texts::VersionLineFormat, 0, 2, static_cast<int>((libraryVersion >> 8) & 0xFF),

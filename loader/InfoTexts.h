@@ -8,11 +8,6 @@
 
 #include "loader/LoaderState.h"
 
-// The types the dialog stays connected to; 0 (a box that names no type) is
-// kept as well.
-constexpr uint32_t kConnectableDeviceTypes[] = {KX_TAVO_IF_USB, KX_TAVO_IF_COM, KX_TAVO_IF_OVER_RF};
-bool IsConnectableDeviceType(uint32_t type);
-
 std::string VersionLineText(uint32_t libraryVersion);
 std::string DeviceTypeText(uint32_t type);
 std::string SerialNumberText(bool valid, uint32_t serialNumber);

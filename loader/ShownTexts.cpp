@@ -6,6 +6,7 @@
 
 #include "image/HexImage.h"
 #include "loader/ControlIds.h"
+#include "loader/DeviceReads.h"
 #include "loader/FormatText.h"
 #include "loader/InfoTexts.h"
 #include "loader/LoaderTexts.h"
@@ -34,9 +35,13 @@ Texts Formatted(const char* format, uint32_t largest, uint32_t base) {
     return texts;
 }
 
+// The dialog stays connected only to an interface; for any other box the
+// type goes back to none.
 Texts DeviceTypes() {
     Texts texts = {DeviceTypeText(0)};
-    for (uint32_t type : kConnectableDeviceTypes) texts.push_back(DeviceTypeText(type));
+    for (const texts::DeviceTypeLabel& entry : texts::DeviceTypeLabels) {
+        if (KindOfDevice(entry.type) == DeviceKind::Interface) texts.push_back(entry.label);
+    }
     return texts;
 }
 

@@ -79,7 +79,10 @@ QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     unpaintedSince_.start();
 }
 
-QtLoaderView::~QtLoaderView() = default;
+// Work still running when the window goes is waited for; its done is dropped.
+QtLoaderView::~QtLoaderView() {
+    if (worker_.joinable()) worker_.join();
+}
 
 void QtLoaderView::CreateControls() {
     radios_ = new QButtonGroup(this);
@@ -344,6 +347,21 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
         this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)));
     if (!path) return std::nullopt;
     return QFile::encodeName(*path).toStdString();
+}
+
+void QtLoaderView::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        PostToWindow([this, done = std::move(done)] {
+            worker_.join();
+            done();
+        });
+    });
+}
+
+void QtLoaderView::PostToWindow(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 void QtLoaderView::CheckRadioIndex(int index) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class QButtonGroup;
@@ -50,6 +51,12 @@ public:
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
     bool ExchangeData(bool save) override;
+    // The work runs on a thread of its own; done follows through the event
+    // loop, which keeps running meanwhile.
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void PostToWindow(std::function<void()> task) override;
+    // True from RunInBackground until its done has run.
+    bool Busy() const { return worker_.joinable(); }
 
     // Receives the id of every control event: a click on a button, radio
     // button or check box, and a selection the user made in the device list.
@@ -114,6 +121,8 @@ private:
     std::function<void()> cancelHandler_;
     std::unique_ptr<ToolkitDialogs> toolkitDialogs_;
     ModalDialogs* dialogs_ = nullptr;
+
+    std::thread worker_;
 
     std::vector<Slot*> pendingTexts_;
     bool applyQueued_ = false;
