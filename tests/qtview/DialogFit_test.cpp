@@ -118,7 +118,7 @@ TEST(DialogTexts, IncludeTheLongestValues) {
 }
 
 // Only the width may grow: a line of text is as high as the font's.
-TEST_P(DialogFit, OnlyTheWidthGrows) {
+TEST_P(DialogFit, OnlyTheWidthMayGrow) {
     QtLoaderView view(font_);
     const DialogUnits fontUnits = DialogUnits::ForFont(font_);
     EXPECT_GE(view.Units().averageCharWidth(), fontUnits.averageCharWidth());
