@@ -62,6 +62,9 @@ void KxLoaderDlg::ConnectComm(uint32_t port) {
 void KxLoaderDlg::ScanUsb() {
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
+    // The closed device's data goes from the screen with it, until a line is chosen.
+    ShowNoMemoryBlocks();
+    ShowDeviceInfo();
     view_.ExchangeData(true);
     view_.ListResetContent();
     state_.selectedUsbIndex = -1;
@@ -103,7 +106,15 @@ void KxLoaderDlg::ScanUsb() {
         });
 }
 
+bool KxLoaderDlg::SelectedUsbDeviceIsConnected() {
+    return state_.connectionKind == kUsbOpened && state_.deviceInfoValid &&
+           state_.selectedUsbIndex == view_.ListGetCurSel();
+}
+
 void KxLoaderDlg::SelectUsbDevice() {
+    // A click on the line already connected changes nothing; on any other
+    // line, or one whose device is not open, it (re)opens the device.
+    if (SelectedUsbDeviceIsConnected()) return;
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
     // The list is sorted and its lines begin with the right-aligned index, so
@@ -115,6 +126,7 @@ void KxLoaderDlg::SelectUsbDevice() {
     view_.ExchangeData(false);
 
     if (state_.selectedUsbIndex == -1) {
+        ShowNoMemoryBlocks();  // the selection was cleared: offline
         view_.ExchangeData(false);
         ShowDeviceInfo();
         return;

@@ -26,7 +26,7 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QListWidget;
+class DeviceListWidget;
 class QLineEdit;
 class QRadioButton;
 
@@ -108,7 +108,7 @@ private:
     DialogUnits units_;
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
-    QListWidget* list_ = nullptr;
+    DeviceListWidget* list_ = nullptr;
     bool listLinesChanged_ = false;  // lines added or removed since the last RedrawNow
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};

@@ -121,9 +121,9 @@ TEST_F(UserDay, FromStartToExit) {
         ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));
-        // The serial number comes from the device the request goes to: the link.
+        // The interface's own serial number, as its list line shows it (formerly the link's).
         EXPECT_EQ(Shown(ctl::SerialNumberText),
-                  QString::asprintf("%.X (hex) ", usbBoxes.link->Identity().serialNumbers[0]));
+                  QString::asprintf("%.X (hex) ", usbBoxes.radio5->Identity().serialNumbers[0]));
         EXPECT_EQ(Shown(ctl::ProgramName[0]), QString::fromLatin1(kxsim::kDemoProgramName));
         EXPECT_TRUE(Enabled(ctl::ReadHexFile));
     }
