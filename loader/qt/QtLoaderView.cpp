@@ -4,6 +4,7 @@
 #include "loader/qt/AppIcon.h"
 #include "loader/qt/Cp1252.h"
 #include "loader/qt/DeviceListWidget.h"
+#include "loader/qt/DialogFit.h"
 #include "loader/qt/PanelBox.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ QtLoaderView::QtLoaderView() : QtLoaderView(QApplication::font()) {}
 
 QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      units_(DialogUnits::ForFont(dialogFont)),
+      units_(FittingDialogUnits(dialogFont, *style())),
       toolkitDialogs_(std::make_unique<ToolkitDialogs>()),
       dialogs_(toolkitDialogs_.get()) {
     setFont(dialogFont);

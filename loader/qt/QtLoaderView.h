@@ -32,7 +32,8 @@ class QRadioButton;
 
 class QtLoaderView : public QDialog, public LoaderView {
 public:
-    // The dialog's controls are laid out in the dialog units of this font.
+    // The dialog's controls are laid out in the dialog units of this font,
+    // widened so that every text the dialog can show fits whole.
     explicit QtLoaderView(const QFont& dialogFont, QWidget* parent = nullptr);
     QtLoaderView();
     ~QtLoaderView() override;
