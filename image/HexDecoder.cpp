@@ -10,7 +10,29 @@ namespace {
 
 using hexrun::kDigitValue;
 
-enum RecordType : uint8_t { kData = 0x00, kEndOfFile = 0x01, kSegmentBase = 0x02, kLinearBase = 0x04 };
+enum RecordType : uint8_t {
+    kData = 0x00,
+    kEndOfFile = 0x01,
+    kSegmentBase = 0x02,
+    kStartSegment = 0x03,
+    kLinearBase = 0x04,
+    kStartLinear = 0x05,
+};
+
+// The address records and the length of their fixed payload; 0 for the other
+// types, which carry no payload here.
+constexpr uint8_t AddressPayloadLength(uint8_t type) {
+    switch (type) {
+    case kSegmentBase:
+    case kLinearBase:
+        return 2;
+    case kStartSegment:
+    case kStartLinear:
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 // One line of the content: its characters and where the next line starts.
 struct LineSpan {
@@ -49,22 +71,14 @@ public:
         uint8_t sum = static_cast<uint8_t>(count + offsetHigh + offsetLow + type);
         uint32_t offset = static_cast<uint32_t>(offsetHigh) << 8 | offsetLow;
 
-        switch (type) {
-        case kData:
+        if (type == kData) {
             if (!StoreData(count, offset, sum)) return LineResult::FormatError;
-            break;
-        case kSegmentBase:
-        case kLinearBase: {
-            if (count != 2) return FormatErrorAt(pos_);
-            uint8_t high, low;
-            if (!ReadByte(high) || !ReadByte(low)) return LineResult::FormatError;
-            sum = static_cast<uint8_t>(sum + high + low);
-            (type == kSegmentBase ? segmentBase_ : linearBase_) = static_cast<uint32_t>(high) << 8 | low;
-            break;
-        }
-        default:
-            break;  // end of file, 03, 05 and unknown types carry no payload here
-        }
+        } else if (const uint8_t payloadLength = AddressPayloadLength(type)) {
+            if (count != payloadLength) return FormatErrorAt(pos_);
+            uint32_t value;
+            if (!ReadPayload(payloadLength, value, sum)) return LineResult::FormatError;
+            SetBase(type, value);
+        }  // the end record and unknown types carry no payload here
 
         uint8_t checksum;
         if (!ReadByte(checksum)) return LineResult::FormatError;
@@ -140,6 +154,32 @@ private:
         }
         FormatErrorAt(pos_ < length_ && kDigitValue[line_[pos_]] < 0 ? pos_ : length_);
         return false;
+    }
+
+    // A big-endian payload of length bytes, each added to sum.
+    bool ReadPayload(uint8_t length, uint32_t& value, uint8_t& sum) {
+        value = 0;
+        for (uint8_t i = 0; i < length; ++i) {
+            uint8_t byte;
+            if (!ReadByte(byte)) return false;
+            sum = static_cast<uint8_t>(sum + byte);
+            value = value << 8 | byte;
+        }
+        return true;
+    }
+
+    // A segment base replaces a linear one and the other way round, so a file
+    // that mixes both forms puts each record where its own form says.  The
+    // start addresses are checked and dropped: the box starts a program at
+    // its block's start.
+    void SetBase(uint8_t type, uint32_t value) {
+        if (type == kSegmentBase) {
+            segmentBase_ = value;
+            linearBase_ = 0;
+        } else if (type == kLinearBase) {
+            linearBase_ = value;
+            segmentBase_ = 0;
+        }
     }
 
     // 64 bits: bases and offset together can pass 4 GiB, which must not wrap

@@ -108,7 +108,8 @@ private:
     void SetReadWriteTextsBlank();
     void EnableProgramRow(uint32_t program, bool enabled);
     void ShowDisconnectedPanels();
-    // One program row; false when a read error ends the refresh.
+    void ShowRunningProgram(uint32_t running);
+    // One program row; false when a read error or a running program ends the refresh.
     bool RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize);
     std::string UsbListLine(uint32_t index);
     bool FirmwareIsNewEnough() const;

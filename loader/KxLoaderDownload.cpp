@@ -118,6 +118,8 @@ void KxLoaderDlg::DownloadFile() {
         ReportKxError("DownloadKxProgram", result);  // "Wait... " stays
         return;
     }
-    CheckDevice();  // shows the new program's name
-    SetText(ctl::DownloadStatus, texts::DownloadOk);
+    // The box is read again: the new program's name, or what the check found.
+    CheckDevice();
+    ShowDeviceInfo();
+    if (state_.deviceInfoValid) SetText(ctl::DownloadStatus, texts::DownloadOk);
 }

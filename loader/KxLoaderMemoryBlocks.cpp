@@ -9,6 +9,13 @@ namespace {
 
 constexpr uint32_t kRefreshBufferSize = 250;
 constexpr size_t kProgramNameLimit = 80;
+constexpr uint32_t kProgramCount = 3;
+
+// The program a running-program answer names; kProgramCount for any other answer.
+uint32_t RunningProgram(uint32_t result) {
+    const uint32_t program = result - KXLIB_INFO_PROGRAM_0_IS_RUNNING;
+    return program < kProgramCount ? program : kProgramCount;
+}
 
 }  // namespace
 
@@ -32,7 +39,7 @@ void KxLoaderDlg::EnableProgramRow(uint32_t program, bool enabled) {
 
 void KxLoaderDlg::ShowDisconnectedPanels() {
     EnablePanels(false);
-    for (uint32_t program = 0; program < 3; ++program) {
+    for (uint32_t program = 0; program < kProgramCount; ++program) {
         EnableProgramRow(program, false);
         fields_.programName[program].clear();
     }
@@ -40,8 +47,26 @@ void KxLoaderDlg::ShowDisconnectedPanels() {
     view_.ExchangeData(false);
 }
 
+// While a program runs the box tells no names: the running program's row
+// says so, the others wait for the refresh after STOP.
+void KxLoaderDlg::ShowRunningProgram(uint32_t running) {
+    for (uint32_t program = 0; program < kProgramCount; ++program) {
+        const bool runs = program == running;
+        fields_.programName[program] = runs ? texts::ProgramRunning : texts::NameNotReadYet;
+        EnableProgramRow(program, false);
+        view_.EnableControl(panels::ProgramRowLabel[program], runs);
+        view_.EnableControl(ctl::ProgramName[program], runs);
+    }
+    view_.EnableControl(ctl::Stop, true);
+}
+
 bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize) {
     const uint32_t result = GetKxProgramName(state_.deviceHandle, program, bufferSize, buffer);
+    const uint32_t running = RunningProgram(result);
+    if (running < kProgramCount) {
+        ShowRunningProgram(running);  // an answer, not a read error
+        return false;
+    }
     bool enabled = false;
     if (result == 0) {
         buffer[kProgramNameLimit] = '\0';  // names are cut to 80 characters
@@ -81,6 +106,7 @@ void KxLoaderDlg::ShowMemoryBlocks(bool connected) {
     EnablePanels(true);
 
     // A read error ends the refresh: the rows below and STOP keep their state.
+    // A running program ends it too, with every row and STOP set.
     char name[kRefreshBufferSize] = {};
     SetText(ctl::ProgramName[0], texts::NameNotReadYet);
     if (RefreshProgramRow(0, name, kRefreshBufferSize)) {
@@ -100,5 +126,9 @@ void KxLoaderDlg::StartProgram(uint32_t program) {
 
 void KxLoaderDlg::OnStop() {
     const uint32_t result = StopKxProgram(state_.deviceHandle);
-    if (result != 0) ReportKxError("StopKxProgram", result);
+    if (result != 0) {
+        ReportKxError("StopKxProgram", result);
+        return;
+    }
+    ShowMemoryBlocks(true);  // the names can be read again
 }

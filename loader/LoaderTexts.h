@@ -68,6 +68,7 @@ constexpr const char* AddressFormat = "%.6Xh";
 constexpr const char* NameNotReadYet = "---";
 constexpr const char* NoProgramSaved = "No program saved";
 constexpr const char* ReadError = "Read error!";
+constexpr const char* ProgramRunning = "Program is running / Programm l\xE4" "uft";
 
 // Memory panel.
 constexpr const char* ByteFormat = "%.2X";

@@ -46,8 +46,11 @@ const DecodeCase kCases[] = {
     // Address bases alone and together.
     {"SegmentBase", ":020000021000EC\n:0100100011DE\n", {}, 0x10010, 0x10010, 1, {{0x10010, 0x11}}},
     {"LinearBase", ":020000040001F9\n:0100100011DE\n", {}, 0x10010, 0x10010, 1, {{0x10010, 0x11}}},
-    {"BothBases", ":020000040001F9\n:020000021000EC\n:0100100011DE\n", {}, 0x20010, 0x20010, 1,
-     {{0x20010, 0x11}, {0x10010, 0xFF}}},
+    // Each base record replaces the base of the other form.
+    {"SegmentBaseClearsLinearBase", ":020000040001F9\n:020000021000EC\n:0100100011DE\n", {}, 0x10010, 0x10010, 1,
+     {{0x10010, 0x11}, {0x20010, 0xFF}}},
+    {"LinearBaseClearsSegmentBase", ":020000021000EC\n:020000040001F9\n:0100100009E6\n", {}, 0x10010, 0x10010, 1,
+     {{0x10010, 0x09}, {0x20010, 0xFF}}},
     {"BasesKeptFromLineToLine", ":020000040001F9\n:0100100011DE\n:0100100011DE\n", {}, 0x10010, 0x10010, 2,
      {{0x10010, 0x11}}},
     // Address limits.
@@ -55,9 +58,8 @@ const DecodeCase kCases[] = {
     {"FirmwareArea", ":02000004000CEE\n:010000005AA5\n", {kFirmwareWarning}, 0xC0000, 0xC0000, 1,
      {{0xC0000, 0x5A}}},
     {"OutsideTheImage", ":020000040100F9\n:0100000055AA\n", {FormatError(2)}, kNone, 0, 1, {}},
-    // Linear base FFFF plus segment base 1000 reaches 4 GiB: refused, not wrapped to address 0.
-    {"AddressBeyond32Bits", ":02000004FFFFFC\n:020000021000EC\n:010000007788\n", {FormatError(2)}, kNone, 0,
-     1, {{0, 0xFF}}},
+    // The highest linear address is 0xFFFFFFFF: the byte after it is refused, not wrapped to address 0.
+    {"AddressBeyond32Bits", ":02000004FFFFFC\n:02FFFF00778801\n", {FormatError(4)}, kNone, 0, 1, {{0, 0xFF}}},
     // Checksums: found ("Soll") and computed ("Ist"), two places each.
     {"ChecksumMismatch", ":0400100001020304E3\n", {ChecksumError("E3", "E2")}, 0x10, 0x13, 4, {}},
     {"ChecksumMismatchOneDigit", ":0000000105\n", {ChecksumError(" 5", "FF")}, kNone, 0, 0, {}},
@@ -78,10 +80,14 @@ const DecodeCase kCases[] = {
     {"CutInsideData", ":04001000010203", {FormatError(0)}, 0x10, 0x12, 3, {{0x12, 3}, {0x13, 0xFF}}},
     {"CutInsideRecordType", ":000000", {FormatError(0)}, kNone, 0, 0, {}},
     {"OnlyAColon", ":\n", {FormatError(0)}, kNone, 0, 0, {}},
-    // Types 03 and 05 carry no payload here: their payload is taken as the checksum.
-    {"StartSegmentRecord", ":0400000300003800C1\n", {ChecksumError(" 0", "F9")}, kNone, 0, 0, {}},
-    {"StartLinearRecord", ":04000005000000CD2A\n", {ChecksumError(" 0", "F7")}, kNone, 0, 0, {}},
-    {"EmptyStartRecordsAccepted", ":00000003FD\n:00000005FB\n", {}, kNone, 0, 0, {}},
+    // Start addresses (types 03 and 05): four payload bytes under the checksum, then ignored.
+    {"StartSegmentRecord", ":020000021000EC\n:0400000310000000E9\n:0100100011DE\n", {}, 0x10010, 0x10010, 1,
+     {{0x10010, 0x11}}},
+    {"StartLinearRecord", ":0400000500020000F5\n", {}, kNone, 0, 0, {}},
+    {"StartRecordChecksumMismatch", ":0400000310000000E8\n", {ChecksumError("E8", "E9")}, kNone, 0, 0, {}},
+    {"StartRecordWithoutPayload", ":00000003FD\n", {FormatError(2)}, kNone, 0, 0, {}},
+    {"StartRecordShortPayload", ":020000051000E9\n", {FormatError(6)}, kNone, 0, 0, {}},
+    {"StartRecordCutInPayload", ":04000005000200", {FormatError(0)}, kNone, 0, 0, {}},
     // The later of two bytes on one address wins; both are counted.
     {"SameAddressTwice", ":01001000AA45\n:01001000BB34\n", {}, 0x10, 0x10, 2, {{0x10, 0xBB}}},
     // The end record stops the reading: nothing after it is looked at.

@@ -48,6 +48,7 @@ protected:
     }
 
     std::string WriteFile(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
+    std::string PathOf(const std::string& name) const { return dir_.Path(name); }
 
     // Reads content from a file, as the dialog does.
     void Read(const std::string& content) { ReadPath(WriteFile("image.hex", content)); }

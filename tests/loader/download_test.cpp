@@ -169,6 +169,24 @@ TEST_F(DownloadFlow, ASuccessfulDownloadShowsTheNewProgram) {
     EXPECT_TRUE(view.Enabled(ctl::Autostart));
 }
 
+// Formerly "Download ok... " and the box's old texts stayed on screen.
+TEST_F(DownloadFlow, ACheckThatFailsAfterTheDownloadShowsNoOkAndNoBox) {
+    HexFile file(HexImageText(0x10000, 8));
+    ReadFile(file);
+    box->AddFault(kxsim::BoxCommand::MemoryLayout, kxsim::Fault::Silence());
+    Click(ctl::DownloadFile);
+    const std::vector<std::string> shown = TakeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("FEHLER bei GetKxMemoryLayout(): ", 0), 0u) << shown[0];
+    EXPECT_TRUE(box->Program(kxsim::kFlash1).present) << "the download itself went through";
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
+    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "--- ");
+    EXPECT_EQ(view.Text(ctl::SerialNumberText), "---");
+    EXPECT_EQ(view.Text(ctl::FirmwareText), "---  ");
+    EXPECT_FALSE(view.Enabled(ctl::DownloadFile));
+    EXPECT_FALSE(view.Enabled(ctl::StartProgram[0]));
+}
+
 TEST_F(DownloadFlow, TheNameTravelsAsEightyBytes) {
     struct Case {
         std::string name;

@@ -118,18 +118,54 @@ TEST_F(ShowMemoryBlocks, StopNeedsFlash1AndFlash2ReadWithoutError) {
     EXPECT_FALSE(view.Enabled(ctl::Stop));
 }
 
-TEST_F(ShowMemoryBlocks, AProgramRunningAtConnectCountsAsReadError) {
-    box->StoreProgram(kxsim::kFlash1, "Runs", Image(10));
-    box->StoreProgram(kxsim::kFlash2, "Other", Image(10));
-    box->SetRunning(kxsim::kFlash1);
+// Formerly a read error that left STOP disabled, so a box with an autostart
+// program could never be stopped from the dialog.
+class RunningProgramAtConnect : public LoaderTest, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(RunningProgramAtConnect, IsNoReadErrorShowsWhichRunsAndStopReadsTheNames) {
+    const unsigned running = GetParam();
+    box->StoreProgram(kxsim::kFlash1, "F1", Image(10));
+    box->StoreProgram(kxsim::kFlash2, "F2", Image(10));
+    box->StoreProgram(kxsim::kRam, "RAM", Image(10));
+    box->SetRunning(running);
     StartDialog();
     Click(ctl::Com1);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxProgramName", KXLIB_INFO_PROGRAM_0_IS_RUNNING)});
-    ExpectRow(view, 0, "Read error!", false);
-    ExpectRow(view, 1, "", false);
-    ExpectRow(view, 2, "", false);
-    EXPECT_FALSE(view.Enabled(ctl::Stop)) << "as the disconnected state left it";
-    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "KX Tavo Interface (COM connected)") << "still accepted";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    for (unsigned row = 0; row < 3; ++row) {
+        const bool runs = row == running;
+        EXPECT_EQ(view.Text(ctl::ProgramName[row]), runs ? "Program is running / Programm l\xE4uft" : "---") << row;
+        EXPECT_EQ(view.Enabled(ctl::ProgramName[row]), runs) << row;
+        EXPECT_EQ(view.Enabled(panels::ProgramRowLabel[row]), runs) << row;
+        EXPECT_FALSE(view.Enabled(ctl::StartProgram[row])) << "the box starts nothing while a program runs";
+    }
+    EXPECT_TRUE(view.Enabled(ctl::Stop));
+
+    Click(ctl::Stop);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    EXPECT_EQ(box->State().mode, 0);
+    ExpectRow(view, 0, "F1", true);
+    ExpectRow(view, 1, "F2", true);
+    ExpectRow(view, 2, "RAM", true);
+    EXPECT_TRUE(view.Enabled(ctl::Stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunningProgramAtConnect, testing::Values(0u, 1u, 2u));
+
+TEST_F(ShowMemoryBlocks, AnAutostartProgramCanBeStoppedAndReplaced) {
+    box->StoreProgram(kxsim::kFlash1, "Old", Image(10), 2);
+    box->PowerOn();  // the stored program starts by itself
+    StartDialog();
+    Click(ctl::Com1);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    Click(ctl::Stop);
+    HexFile file(HexImageText(0x10000, 40));
+    view.fileAnswers.push_back(file.Path());
+    Click(ctl::ReadHexFile);
+    view.TypeText(ctl::DownloadName, "New");
+    Click(ctl::DownloadFile);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
+    ExpectRow(view, 0, "New", true);
 }
 
 TEST_F(ShowMemoryBlocks, ALayoutReadErrorChangesNothing) {
