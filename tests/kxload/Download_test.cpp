@@ -146,6 +146,7 @@ TEST_F(KxloadDownload, ProgressAsPlainLinesOrNothing) {
     Outcome quiet = Run({"download", file, "-d", "COM1", "--quiet"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
 }
 
 TEST_F(KxloadDownload, ProgressBarOnATerminalRedrawsOneLine) {

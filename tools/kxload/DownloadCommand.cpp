@@ -81,7 +81,7 @@ int Verify(KxDeviceHandle handle, const Download& job, Report& report) {
         report.Fields().Number("mismatchAddress", outcome.address);
         return report.Failure(message, kFailedStatus);
     }
-    if (!report.Json()) std::printf("verified\n");
+    if (!report.Json() && !job.options.quiet) std::printf("verified\n");
     return kSuccessStatus;
 }
 
@@ -112,7 +112,7 @@ int Send(KxDeviceHandle handle, Download& job, Report& report) {
                               kInterruptedStatus);
     }
     if (result != 0) return report.LibraryFailure("DownloadKxProgramEx", result, kFailedStatus);
-    if (!report.Json()) {
+    if (!report.Json() && !job.options.quiet) {
         std::printf("downloaded %u bytes into %s as \"%s\"%s in %.1f s\n", job.image.imageSize,
                     MemoryBlockTitle(block), Cp1252ToUtf8(job.name.c_str()).c_str(),
                     mode == KX_DOWNLOAD_STORE_AND_START ? " (autostart)" : "", milliseconds.count() / 1000.0);

@@ -37,7 +37,8 @@ constexpr const char* kHelp = R"(
 
 DEV is COM1..COM4, usb:N (N as "kxload list" shows it) or usb:SERIAL (the
 serial number "kxload list" shows; a box reached by radio answers to its own).
---json prints one JSON object on standard output; --quiet shows no progress.
+--json prints one JSON object on standard output; --quiet shows no progress
+and no summary (failures still go to standard error).
 Texts of the library are shown as it gives them, German and English.
 
 How long a download takes: on a serial line at 38400 baud about 3.5 kB/s
