@@ -165,6 +165,24 @@ TEST_F(KxloadDevices, DeviceInUseExitsWithThree) {
     EXPECT_EQ(Run({"read", "-d", "usb:0", "10000"}).status, 0) << "free again once this process let go";
 }
 
+// Root opens every device node; an ordinary user may not, and hears so.
+TEST_F(KxloadDevices, PortTheUserMayNotOpen) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run kxload as another user";
+    StartBox();
+    ASSERT_EQ(chmod(env["KXLIB_COM1"].c_str(), 0600), 0);
+    wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+    Outcome info = Run({"info", "-d", "COM1"});
+    EXPECT_EQ(info.status, 3);
+    EXPECT_NE(info.err.find("KXLIB_ERR_ACCESS_DENIED (0xE0001905)"), std::string::npos) << info.err;
+
+    Outcome list = Run({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.err.find("COM1 (" + env["KXLIB_COM1"] + ") is in use or not accessible"), std::string::npos)
+        << list.err;
+    EXPECT_EQ(list.out.find("COM1 "), std::string::npos) << list.out;
+}
+
 TEST_F(KxloadDevices, WrongArgumentsExitWithTwoAndUsage) {
     const struct {
         std::vector<std::string> args;

@@ -87,7 +87,8 @@ protected:
         if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
         else posix_spawn_file_actions_addopen(&actions, 2, started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-        std::vector<std::string> argStrings{KXLOAD_PATH};
+        std::vector<std::string> argStrings = wrapper;
+        argStrings.push_back(KXLOAD_PATH);
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : argStrings) argv.push_back(arg.data());
@@ -97,7 +98,7 @@ protected:
         for (std::string& entry : envStrings) envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        EXPECT_EQ(posix_spawn(&started.pid, KXLOAD_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         return started;
     }
@@ -143,6 +144,7 @@ protected:
 
     TempDir dir;
     std::map<std::string, std::string> env;  // set for kxload on top of the test's own
+    std::vector<std::string> wrapper;        // a program that runs kxload (its full path first)
 
 private:
     std::vector<std::string> Environment() const {
