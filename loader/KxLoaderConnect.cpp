@@ -5,16 +5,13 @@
 #include "loader/FormatText.h"
 #include "loader/ControlIds.h"
 #include "loader/KxLoaderDlg.h"
+#include "loader/LoaderPanels.h"
 #include "loader/LoaderTexts.h"
 
 namespace {
 
-constexpr uint32_t kLargestDeviceType = 999;  // GetKxDeviceTyp: above this it is an error code
 constexpr uint32_t kCommParam = 5;
-constexpr uint32_t kCheckLayoutBufferSize = 100;
 constexpr int kUsbChoice = 5;
-
-const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 const char* DeviceTypeLabel(uint32_t type) {
     for (const texts::DeviceTypeLabel& entry : texts::DeviceTypeLabels) {
@@ -31,7 +28,7 @@ void KxLoaderDlg::OnOffline() {
     view_.ExchangeData(false);
     view_.ListSetCurSel(-1);
     CloseDevices();
-    ShowMemoryBlocks(false);
+    ShowNoMemoryBlocks();
     ShowDeviceInfo();
 }
 
@@ -42,25 +39,30 @@ void KxLoaderDlg::ConnectComm(uint32_t port) {
     // Set before the open: after a failed attempt the next CloseDevices still
     // closes whatever the library may hold.
     state_.connectionKind = kSerialOpenStarted;
-    uint32_t error = 0;
-    state_.deviceHandle = OpenKxCommDevice(port, state_.commDeviceType, kCommParam, &error);
-    if (state_.deviceHandle != nullptr) {
-        CheckDevice();
-    } else {
-        ReportKxError("OpenKxCommDevice", error);
-    }
-    ShowDeviceInfo();
-    view_.ExchangeData(false);
-    if (state_.deviceHandle == nullptr) OnOffline();
-}
-
-std::string KxLoaderDlg::UsbListLine(uint32_t index) {
-    const KxDeviceHandle handle = GetKxUsbDeviceHandle(index);
-    const std::string name = FormatText(texts::UsbNamePart, OrEmpty(GetKxDeviceName(handle)));
-    const std::string serial = FormatText(texts::UsbSerialPart, OrEmpty(GetKxSerialNumberText(handle)));
-    const std::string firmware = FormatText(texts::UsbFirmwarePart, OrEmpty(GetKxFirmwareText(handle)));
-    const char* format = GetKxDeviceTyp(handle) == KX_TAVO_IF_OVER_RF ? texts::UsbLineOverRadio : texts::UsbLine;
-    return FormatText(format, static_cast<int>(index), name.c_str(), serial.c_str(), firmware.c_str());
+    struct Opened {
+        KxDeviceHandle handle = nullptr;
+        uint32_t error = 0;
+        DeviceCheckRead check;
+    };
+    auto opened = std::make_shared<Opened>();
+    const uint32_t deviceType = state_.commDeviceType;
+    RunWork(
+        panels::StartsWork,
+        [opened, port, deviceType] {
+            opened->handle = OpenKxCommDevice(port, deviceType, kCommParam, &opened->error);
+            if (opened->handle != nullptr) opened->check = ReadDeviceCheck(opened->handle);
+        },
+        [this, opened] {
+            state_.deviceHandle = opened->handle;
+            if (state_.deviceHandle != nullptr) {
+                CheckDevice(opened->check);
+            } else {
+                ReportKxError("OpenKxCommDevice", opened->error);
+            }
+            ShowDeviceInfo();
+            view_.ExchangeData(false);
+            if (state_.deviceHandle == nullptr) OnOffline();
+        });
 }
 
 void KxLoaderDlg::ScanUsb() {
@@ -71,40 +73,40 @@ void KxLoaderDlg::ScanUsb() {
     state_.selectedUsbIndex = -1;
     view_.ExchangeData(false);
 
-    uint32_t result = CloseAllKxDevices();
-    if (result != 0) {
-        ReportKxError("CloseAllKxDevices", result);
+    const uint32_t closed = CloseAllKxDevices();
+    if (closed != 0) {
+        ReportKxError("CloseAllKxDevices", closed);
         view_.ExchangeData(false);
         return;
     }
 
-    // The waiting line stays on screen through the blocking listing: the list
-    // is emptied at once, but nothing repaints until the listing is done.
+    // The waiting line stays in the list while the devices are listed.
     view_.ListAddString(texts::PleaseWait);
     view_.ExchangeData(false);
     view_.RedrawNow();
-    view_.ListResetContent();
 
-    result = InitKxUsbDeviceList();
-    if (result != 0 && result != KXLIB_ERR_DEVICE_NOT_FOUND) {
-        ReportKxError("InitKxUsbDeviceList", result);
-        view_.ExchangeData(false);
-        return;
-    }
-
-    // The count is asked again after every line.
-    uint32_t count = GetKxUsbDeviceCount();
-    for (uint32_t i = 0; i < count; ++i, count = GetKxUsbDeviceCount()) {
-        const int line = view_.ListAddString(UsbListLine(i));
-        if (line >= 0) view_.ListSetItemData(line, i);
-    }
-    if (count >= 1) {
-        view_.EnableControl(ctl::DeviceList, true);
-    } else {
-        view_.ListAddString(texts::NoDevicesFound);
-        view_.EnableControl(ctl::DeviceList, false);
-    }
-    view_.ExchangeData(false);
+    auto listed = std::make_shared<UsbListRead>();
+    RunWork(
+        panels::StartsWork, [listed] { *listed = ReadUsbList(); },
+        [this, listed] {
+            view_.ListResetContent();
+            if (listed->result != 0 && listed->result != KXLIB_ERR_DEVICE_NOT_FOUND) {
+                ReportKxError("InitKxUsbDeviceList", listed->result);
+                view_.ExchangeData(false);
+                return;
+            }
+            for (size_t i = 0; i < listed->lines.size(); ++i) {
+                const int line = view_.ListAddString(listed->lines[i]);
+                if (line >= 0) view_.ListSetItemData(line, static_cast<uint32_t>(i));
+            }
+            if (!listed->lines.empty()) {
+                view_.EnableControl(ctl::DeviceList, true);
+            } else {
+                view_.ListAddString(texts::NoDevicesFound);
+                view_.EnableControl(ctl::DeviceList, false);
+            }
+            view_.ExchangeData(false);
+        });
 }
 
 void KxLoaderDlg::SelectUsbDevice() {
@@ -118,66 +120,83 @@ void KxLoaderDlg::SelectUsbDevice() {
     fields_.connectionChoice = kUsbChoice;
     view_.ExchangeData(false);
 
-    if (state_.selectedUsbIndex != -1) {
-        state_.deviceHandle = GetKxUsbDeviceHandle(static_cast<uint32_t>(state_.selectedUsbIndex));
-        if (state_.deviceHandle == nullptr) {
-            // No code to show: the library no longer lists a device there.
-            view_.ShowMessage(texts::DeviceNoLongerListed);
-        } else {
-            const uint32_t result = OpenKxUsbDevice(state_.deviceHandle);
-            if (result == 0) {
+    if (state_.selectedUsbIndex == -1) {
+        view_.ExchangeData(false);
+        ShowDeviceInfo();
+        return;
+    }
+    struct Opened {
+        KxDeviceHandle handle = nullptr;
+        uint32_t openResult = 0;
+        uint32_t closeResult = 0;
+        DeviceCheckRead check;
+    };
+    auto opened = std::make_shared<Opened>();
+    const auto index = static_cast<uint32_t>(state_.selectedUsbIndex);
+    RunWork(
+        panels::StartsWork,
+        [opened, index] {
+            opened->handle = GetKxUsbDeviceHandle(index);
+            if (opened->handle != nullptr) {
+                opened->openResult = OpenKxUsbDevice(opened->handle);
+                if (opened->openResult != 0) opened->closeResult = CloseAllKxDevices();
+            }
+            // A device that did not open is checked as no device.
+            opened->check = ReadDeviceCheck(opened->openResult == 0 ? opened->handle : nullptr);
+        },
+        [this, opened] {
+            state_.deviceHandle = opened->handle;
+            if (state_.deviceHandle == nullptr) {
+                // No code to show: the library no longer lists a device there.
+                view_.ShowMessage(texts::DeviceNoLongerListed);
+            } else if (opened->openResult == 0) {
                 state_.connectionKind = kUsbOpened;
             } else {
-                ReportKxError("OpenKxUsbDevice", result);
-                const uint32_t closed = CloseAllKxDevices();
-                if (closed != 0) ReportKxError("CloseAllKxDevice", closed);
+                ReportKxError("OpenKxUsbDevice", opened->openResult);
+                if (opened->closeResult != 0) ReportKxError("CloseAllKxDevice", opened->closeResult);
                 state_.selectedUsbIndex = -1;
                 state_.deviceHandle = nullptr;
             }
-        }
-        CheckDevice();
-    }
-    view_.ExchangeData(false);
-    ShowDeviceInfo();
+            CheckDevice(opened->check);
+            view_.ExchangeData(false);
+            ShowDeviceInfo();
+        });
 }
 
-bool KxLoaderDlg::FirmwareIsNewEnough() const {
-    const FirmwareVersion& version = state_.firmwareVersion;
-    return version.a > 1 || version.b >= 58;
-}
-
-void KxLoaderDlg::CheckDevice() {
-    const uint32_t type = GetKxDeviceTyp(state_.deviceHandle);
-    state_.deviceType = type;
-    if (type > kLargestDeviceType) {
-        ReportKxError("GetKxDeviceTyp", type);
+void KxLoaderDlg::CheckDevice(const DeviceCheckRead& read) {
+    state_.deviceType = read.type;
+    switch (KindOfDevice(read.type)) {
+    case DeviceKind::TypeError:
+        ReportKxError("GetKxDeviceTyp", read.type);
         state_.deviceType = 0;
-    } else if (type == KX_LUMIC_IF || type == KX_LUMIC_IF_SLAVE || type == KX_TAVO_IF_LIM ||
-               type == KX_TAVO_IO_EXTENSION) {
+        break;
+    case DeviceKind::NotSupported:
         // Closed before the message, so the device is free while it is read.
         CloseDevices();
         view_.ShowMessage(texts::DeviceNotSupported);
-    } else if (type == KX_TAVO_RF_DATA_LINK) {
+        break;
+    case DeviceKind::DataLink:
         CloseDevices();
         view_.ShowMessage(texts::SelectTavoInterface);
-    } else if (type == 0 || type == KX_TAVO_IF_USB || type == KX_TAVO_IF_COM || type == KX_TAVO_IF_OVER_RF) {
-        uint8_t layout[kCheckLayoutBufferSize] = {};
-        const uint32_t result = GetKxMemoryLayout(state_.deviceHandle, layout, sizeof layout);
-        if (result != 0) {
-            ReportKxError("GetKxMemoryLayout", result);
-        } else {
-            state_.serialNumber = GetKxSerialNr(state_.deviceHandle);
-            state_.deviceInfoValid = 1;
-            state_.firmwareVersion = FirmwareVersion::FromPacked(GetKxFirmware(state_.deviceHandle));
-            if (FirmwareIsNewEnough()) {
-                ShowMemoryBlocks(true);
-                return;
-            }
-            CloseDevices();
-            view_.ShowMessage(texts::FirmwareTooOld);
+        break;
+    case DeviceKind::Interface:
+        if (read.layoutResult != 0) {
+            ReportKxError("GetKxMemoryLayout", read.layoutResult);
+            break;
         }
+        state_.serialNumber = read.serialNumber;
+        state_.deviceInfoValid = 1;
+        state_.firmwareVersion = read.firmware;
+        if (read.blocksRead) {
+            ShowMemoryBlocks(read.blocks);
+            return;
+        }
+        CloseDevices();
+        view_.ShowMessage(texts::FirmwareTooOld);
+        break;
+    case DeviceKind::Other: break;
     }
-    ShowMemoryBlocks(false);
+    ShowNoMemoryBlocks();
     ClearDeviceInfo();
 }
 

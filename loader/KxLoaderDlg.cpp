@@ -9,7 +9,7 @@
 #include "loader/LoaderTexts.h"
 
 KxLoaderDlg::KxLoaderDlg(LoaderView& view) : view_(view) {
-    view_.AttachFields(&fields_);
+    view.AttachFields(&fields_);
 }
 
 KxLoaderDlg::~KxLoaderDlg() = default;
@@ -71,6 +71,7 @@ void KxLoaderDlg::StartUp() {
 }
 
 void KxLoaderDlg::OnExit() {
+    if (EndAfterWork(DialogEnd::Confirmed)) return;
     if (IsKxLibInit() == KXLIB_ERR_LIB_IS_INITIALIZED) {
         const uint32_t result = CloseKxLib();
         if (result != 0) ReportKxError("CloseKxLib", result);
@@ -81,7 +82,33 @@ void KxLoaderDlg::OnExit() {
 }
 
 void KxLoaderDlg::OnCancel() {
+    if (EndAfterWork(DialogEnd::Cancelled)) return;
     EndDialog(DialogEnd::Cancelled);
+}
+
+bool KxLoaderDlg::EndAfterWork(DialogEnd how) {
+    if (!busy_) return false;
+    endAfterWork_ = how;
+    return true;
+}
+
+void KxLoaderDlg::RunWork(std::span<const int> lock, std::function<void()> work, std::function<void()> done) {
+    busy_ = true;
+    view_.Lock(lock);
+    view_.RunInBackground(std::move(work), [this, done = std::move(done)] {
+        view_.Unlock();
+        busy_ = false;
+        done();
+        WorkEnded();
+    });
+}
+
+// The end the user asked for while the work ran, now that it is over.
+void KxLoaderDlg::WorkEnded() {
+    const DialogEnd how = endAfterWork_;
+    endAfterWork_ = DialogEnd::Running;
+    if (how == DialogEnd::Confirmed) OnExit();
+    if (how == DialogEnd::Cancelled) OnCancel();
 }
 
 void KxLoaderDlg::EndDialog(DialogEnd how) {
@@ -92,6 +119,7 @@ void KxLoaderDlg::EndDialog(DialogEnd how) {
 }
 
 bool KxLoaderDlg::OnCommand(int id) {
+    if (busy_) return OnCommandWhileBusy(id);
     for (uint32_t port = 1; port <= 4; ++port) {
         if (id == panels::ConnectionRadios[port]) {
             ConnectComm(port);
@@ -117,6 +145,13 @@ bool KxLoaderDlg::OnCommand(int id) {
     case ctl::DownloadFile: DownloadFile(); return true;
     default: return false;
     }
+}
+
+// The controls that start work are disabled meanwhile; a click that was
+// already on its way is dropped.
+bool KxLoaderDlg::OnCommandWhileBusy(int id) {
+    if (id == ctl::Exit) OnExit();
+    return true;
 }
 
 void KxLoaderDlg::CloseDevices() {

@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "image/HexImage.h"
+#include "loader/ControlLockView.h"
+#include "loader/DeviceReads.h"
 #include "loader/LoaderState.h"
 #include "loader/LoaderView.h"
 
@@ -48,11 +51,14 @@ public:
     void ConnectComm(uint32_t port);  // 1..4
     void ScanUsb();
     void SelectUsbDevice();
-    void CheckDevice();
+    // Shows the outcome of a device check (ReadDeviceCheck).
+    void CheckDevice(const DeviceCheckRead& read);
     void ShowDeviceInfo();
 
-    // Memory blocks and program control.
-    void ShowMemoryBlocks(bool connected);
+    // Memory blocks and program control: the panels of a connected box
+    // (ReadMemoryBlocks), or of none.
+    void ShowMemoryBlocks(const MemoryBlocksRead& read);
+    void ShowNoMemoryBlocks();
     void StartProgram(uint32_t program);  // 0 Flash 1, 1 Flash 2, 2 RAM
     void OnStop();
 
@@ -80,6 +86,9 @@ public:
     DialogEnd EndReason() const { return end_; }
     // Called once, when the dialog ends (after OnExit has done its steps).
     void SetEndHandler(std::function<void(DialogEnd)> handler) { endHandler_ = std::move(handler); }
+
+    // True while background work runs; the dialog then takes no other command.
+    bool Busy() const { return busy_; }
 
     const LoaderState& State() const { return state_; }
     const LoaderFields& Fields() const { return fields_; }
@@ -109,18 +118,29 @@ private:
     void EnableProgramRow(uint32_t program, bool enabled);
     void ShowDisconnectedPanels();
     void ShowRunningProgram(uint32_t running);
-    // One program row; false when a read error or a running program ends the refresh.
-    bool RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize);
-    std::string UsbListLine(uint32_t index);
-    bool FirmwareIsNewEnough() const;
+    // One program row as read; false when a read error or a running program
+    // ended the refresh.
+    bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 
-    LoaderView& view_;
+    // Runs work in the background with the controls in `lock` disabled, then
+    // done on the window's thread; an end the user asked for meanwhile
+    // follows.
+    void RunWork(std::span<const int> lock, std::function<void()> work, std::function<void()> done);
+    void WorkEnded();
+    // A command while work runs: only Exit does something.
+    bool OnCommandWhileBusy(int id);
+    // An end asked for while work runs waits for the work; true when it does.
+    bool EndAfterWork(DialogEnd how);
+
+    ControlLockView view_;
     LoaderFields fields_;
     LoaderState state_;
     DialogEnd end_ = DialogEnd::Running;
     std::function<void(DialogEnd)> endHandler_;
+    bool busy_ = false;
+    DialogEnd endAfterWork_ = DialogEnd::Running;
     struct PendingProgress {
         uint32_t imageMin = 0;
         uint32_t imageMax = 0;

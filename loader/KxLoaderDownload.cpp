@@ -111,15 +111,31 @@ void KxLoaderDlg::DownloadFile() {
     // the (then greyed) box still holds a tick from an earlier Flash 1 file.
     const uint32_t mode = fields_.autostart != 0 && image.downloadBlock == kFlash1 ? KX_DOWNLOAD_STORE_AND_START
                                                                                     : KX_DOWNLOAD_STORE;
-    const uint32_t result =
-        DownloadKxProgram(state_.deviceHandle, static_cast<uint32_t>(image.downloadBlock),
-                          state_.imageBuffer.get() + image.imageMin, image.imageSize, mode, name, sizeof name);
-    if (result != 0) {
-        ReportKxError("DownloadKxProgram", result);  // "Wait... " stays
-        return;
-    }
-    // The box is read again: the new program's name, or what the check found.
-    CheckDevice();
-    ShowDeviceInfo();
-    if (state_.deviceInfoValid) SetText(ctl::DownloadStatus, texts::DownloadOk);
+    struct Sent {
+        uint32_t result = 0;
+        DeviceCheckRead check;
+    };
+    auto sent = std::make_shared<Sent>();
+    // The image buffer stays as it is meanwhile: reading a file is locked.
+    const uint8_t* data = state_.imageBuffer.get() + image.imageMin;
+    const uint32_t size = image.imageSize;
+    const auto block = static_cast<uint32_t>(image.downloadBlock);
+    RunWork(
+        panels::StartsWork,
+        [sent, handle = state_.deviceHandle, block, data, size, mode, name = std::string(name, sizeof name)] {
+            sent->result = DownloadKxProgramEx(handle, block, data, size, mode, name.data(),
+                                               static_cast<uint32_t>(name.size()), nullptr, nullptr);
+            // Read the box again, so the new program's name is shown.
+            if (sent->result == 0) sent->check = ReadDeviceCheck(handle);
+        },
+        [this, sent] {
+            if (sent->result != 0) {
+                ReportKxError("DownloadKxProgram", sent->result);  // "Wait... " stays
+                return;
+            }
+            // The box is read again: the new program's name, or what the check found.
+            CheckDevice(sent->check);
+            ShowDeviceInfo();
+            if (state_.deviceInfoValid) SetText(ctl::DownloadStatus, texts::DownloadOk);
+        });
 }

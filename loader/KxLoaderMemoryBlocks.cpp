@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kRefreshBufferSize = 250;
-constexpr size_t kProgramNameLimit = 80;
 constexpr uint32_t kProgramCount = 3;
 
 // The program a running-program answer names; kProgramCount for any other answer.
@@ -60,8 +58,8 @@ void KxLoaderDlg::ShowRunningProgram(uint32_t running) {
     view_.EnableControl(ctl::Stop, true);
 }
 
-bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t bufferSize) {
-    const uint32_t result = GetKxProgramName(state_.deviceHandle, program, bufferSize, buffer);
+bool KxLoaderDlg::ShowProgramRow(uint32_t program, const MemoryBlocksRead& read) {
+    const uint32_t result = read.nameResult[program];
     const uint32_t running = RunningProgram(result);
     if (running < kProgramCount) {
         ShowRunningProgram(running);  // an answer, not a read error
@@ -69,8 +67,7 @@ bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t buf
     }
     bool enabled = false;
     if (result == 0) {
-        buffer[kProgramNameLimit] = '\0';  // names are cut to 80 characters
-        fields_.programName[program] = buffer;
+        fields_.programName[program] = read.name[program];
         enabled = true;
     } else if (result == KXLIB_ERR_IF_NO_PROGRAM) {
         fields_.programName[program] = texts::NoProgramSaved;
@@ -79,27 +76,25 @@ bool KxLoaderDlg::RefreshProgramRow(uint32_t program, char* buffer, uint32_t buf
         ReportKxError("GetKxProgramName", result);
     }
     EnableProgramRow(program, enabled);
-    return result == 0 || result == KXLIB_ERR_IF_NO_PROGRAM;
+    return NameReadGoesOn(result);
 }
 
-void KxLoaderDlg::ShowMemoryBlocks(bool connected) {
+void KxLoaderDlg::ShowNoMemoryBlocks() {
     view_.ExchangeData(true);
     SetText(ctl::DownloadStatus, texts::Blank);
-    if (!connected) {
-        ShowDisconnectedPanels();
-        return;
-    }
+    ShowDisconnectedPanels();
+}
 
-    uint8_t buffer[kRefreshBufferSize] = {};
-    const uint32_t result = GetKxMemoryLayout(state_.deviceHandle, buffer, kRefreshBufferSize);
-    if (result != 0) {
-        ReportKxError("GetKxMemoryLayout", result);
+void KxLoaderDlg::ShowMemoryBlocks(const MemoryBlocksRead& read) {
+    view_.ExchangeData(true);
+    SetText(ctl::DownloadStatus, texts::Blank);
+    if (read.layoutResult != 0) {
+        ReportKxError("GetKxMemoryLayout", read.layoutResult);
         view_.ExchangeData(false);
         return;
     }
     for (int index = 0; index < kMemoryLayoutEntries; ++index) {
-        const uint8_t* entry = buffer + 3 * index;
-        state_.memoryLayout[index] = entry[0] | (entry[1] << 8) | (entry[2] << 16);
+        state_.memoryLayout[index] = read.layout[index];
         SetText(panels::LayoutTexts[index], FormatText(texts::AddressFormat, state_.memoryLayout[index]));
     }
 
@@ -107,28 +102,45 @@ void KxLoaderDlg::ShowMemoryBlocks(bool connected) {
 
     // A read error ends the refresh: the rows below and STOP keep their state.
     // A running program ends it too, with every row and STOP set.
-    char name[kRefreshBufferSize] = {};
     SetText(ctl::ProgramName[0], texts::NameNotReadYet);
-    if (RefreshProgramRow(0, name, kRefreshBufferSize)) {
+    if (ShowProgramRow(0, read)) {
         SetText(ctl::ProgramName[1], texts::NameNotReadYet);
-        if (RefreshProgramRow(1, name, kRefreshBufferSize)) {
+        if (ShowProgramRow(1, read)) {
             view_.EnableControl(ctl::Stop, true);
-            RefreshProgramRow(2, name, kRefreshBufferSize);
+            ShowProgramRow(2, read);
         }
     }
     view_.ExchangeData(false);
 }
 
+// Start and stop wait for the box (over the radio link, for its polls).
 void KxLoaderDlg::StartProgram(uint32_t program) {
-    const uint32_t result = StartKxProgram(state_.deviceHandle, program);
-    if (result != 0) ReportKxError("StartKxProgram", result);
+    auto result = std::make_shared<uint32_t>(0);
+    RunWork(
+        panels::StartsWork,
+        [result, handle = state_.deviceHandle, program] { *result = StartKxProgram(handle, program); },
+        [this, result] {
+            if (*result != 0) ReportKxError("StartKxProgram", *result);
+        });
 }
 
 void KxLoaderDlg::OnStop() {
-    const uint32_t result = StopKxProgram(state_.deviceHandle);
-    if (result != 0) {
-        ReportKxError("StopKxProgram", result);
-        return;
-    }
-    ShowMemoryBlocks(true);  // the names can be read again
+    struct Stopped {
+        uint32_t result = 0;
+        MemoryBlocksRead blocks;
+    };
+    auto stopped = std::make_shared<Stopped>();
+    RunWork(
+        panels::StartsWork,
+        [stopped, handle = state_.deviceHandle] {
+            stopped->result = StopKxProgram(handle);
+            if (stopped->result == 0) stopped->blocks = ReadMemoryBlocks(handle);  // the names can be read again
+        },
+        [this, stopped] {
+            if (stopped->result != 0) {
+                ReportKxError("StopKxProgram", stopped->result);
+                return;
+            }
+            ShowMemoryBlocks(stopped->blocks);
+        });
 }

@@ -18,6 +18,15 @@ constexpr int AlwaysEnabled[] = {
     ctl::VersionLine, ctl::FirmwareText, ctl::SerialNumberText, ctl::DeviceTypeText,
 };
 
+// The controls that start library work: held disabled while work runs.  The
+// download button comes last, because during a download it is the Cancel
+// button and stays usable.
+constexpr int StartsWork[] = {
+    ctl::Offline, ctl::Com1, ctl::Com2, ctl::Com3, ctl::Com4, ctl::Usb, ctl::ScanUsb, ctl::DeviceList,
+    ctl::Read, ctl::Write, ctl::ReadHexFile, ctl::StartProgram[0], ctl::StartProgram[1], ctl::StartProgram[2],
+    ctl::Stop, ctl::DownloadFile,
+};
+
 // The text of each memoryLayout entry, in layout order.
 constexpr int LayoutTexts[] = {
     ctl::StartAddress[0], ctl::EndAddress[0], ctl::StartAddress[1], ctl::EndAddress[1],

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,19 @@ public:
     // Copies all bound fields from the controls (save) or into them; false
     // only when saving failed the 80-character rule.
     virtual bool ExchangeData(bool save) = 0;
+
+    // Long work: `work` runs away from the window's thread, so the window
+    // keeps painting and answering; it may call the library but never the
+    // view or the controller.  `done` then runs on the window's thread.  One
+    // piece of work at a time.  This base runs both at once, in order, which
+    // is what a view without an event loop needs.
+    virtual void RunInBackground(std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    }
+    // Runs task on the window's thread; work uses it to hand over progress.
+    // This base runs it at once.
+    virtual void PostToWindow(std::function<void()> task) { task(); }
 
 protected:
     LoaderFields* fields_ = nullptr;

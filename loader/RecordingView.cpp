@@ -150,6 +150,22 @@ bool RecordingView::ExchangeData(bool save) {
     return true;
 }
 
+void RecordingView::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    heldWork_ = [work = std::move(work), done = std::move(done)] {
+        work();
+        done();
+    };
+    if (!holdWork) FinishWork();
+}
+
+bool RecordingView::FinishWork() {
+    if (!heldWork_) return false;
+    const std::function<void()> run = std::move(heldWork_);
+    heldWork_ = nullptr;
+    run();
+    return true;
+}
+
 int RecordingView::CheckedRadio() const {
     for (int index = 0; index < 6; ++index) {
         if (Checked(panels::ConnectionRadios[index])) return index;

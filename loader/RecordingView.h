@@ -53,6 +53,9 @@ public:
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
     bool ExchangeData(bool save) override;
+    // Background work runs at once, unless holdWork is set: then it waits
+    // for FinishWork, so a test can act while it "runs".
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
 
     // What the controls show.
     const Control& At(int id) const;
@@ -83,6 +86,10 @@ public:
     std::function<void()> onChooseOpenFile;  // runs before the answer is given
     int redrawCount = 0;
     std::function<void()> onRedraw;
+    bool holdWork = false;
+    bool WorkHeld() const { return static_cast<bool>(heldWork_); }
+    // Runs the held work and then its done; false when none is held.
+    bool FinishWork();
 
 private:
     Control& Mutable(int id);
@@ -93,4 +100,5 @@ private:
     int curSel_ = -1;
     bool limitsSet_ = false;
     std::vector<int> unknownIds_;
+    std::function<void()> heldWork_;
 };

@@ -237,6 +237,10 @@ int KxSerialPortClose(KxSerialPort* port)
     if (!port) {
         return EBADF;
     }
+    // The exclusive-use flag lives with the terminal, not the descriptor: a
+    // pseudo-terminal or a port whose other end stays open would keep it, and
+    // the next open by anyone but root would fail.
+    (void)ioctl(port->fd, TIOCNXCL);
     const int result = close(port->fd) == 0 ? 0 : errno;
     delete port;
     return result;

@@ -45,5 +45,6 @@ bool KxSerialPortWrite(KxSerialPort* port, const uint8_t* bytes, size_t count);
 // gone (end of file, EIO, hang-up): then it returns at once.
 long KxSerialPortRead(KxSerialPort* port, uint8_t* buffer, size_t count);
 
-// Closes the port and frees it: 0, or the errno of a failed close.
+// Gives up the exclusive use, closes the port and frees it: 0, or the errno
+// of a failed close.
 int KxSerialPortClose(KxSerialPort* port);

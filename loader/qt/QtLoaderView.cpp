@@ -3,6 +3,7 @@
 #include "loader/ControlIds.h"
 #include "loader/qt/AppIcon.h"
 #include "loader/qt/Cp1252.h"
+#include "loader/qt/PanelBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -77,7 +78,10 @@ QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     unpaintedSince_.start();
 }
 
-QtLoaderView::~QtLoaderView() = default;
+// Work still running when the window goes is waited for; its done is dropped.
+QtLoaderView::~QtLoaderView() {
+    if (worker_.joinable()) worker_.join();
+}
 
 void QtLoaderView::CreateControls() {
     radios_ = new QButtonGroup(this);
@@ -115,7 +119,7 @@ void QtLoaderView::CreateControls() {
             widget = list_;
             break;
         case ControlKind::GroupBox:
-            widget = new QGroupBox(caption, this);
+            widget = new PanelBox(caption, this);
             break;
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
@@ -276,10 +280,16 @@ void QtLoaderView::ApplyPendingTexts() {
     unpaintedSince_.restart();
 }
 
+// Paints what changed since the last paint at once, and nothing else: a
+// whole window costs more than reading a large HEX file.
 void QtLoaderView::RedrawNow() {
     ApplyPendingTexts();
-    list_->doItemsLayout();
-    repaint();
+    if (listLinesChanged_) {
+        // The list lays out new lines only when the event loop runs.
+        listLinesChanged_ = false;
+        list_->doItemsLayout();
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 int QtLoaderView::ListAddString(const std::string& text) {
@@ -287,12 +297,14 @@ int QtLoaderView::ListAddString(const std::string& text) {
     const QSignalBlocker quiet(list_);
     const int row = SortedInsertPosition(*list_, line);
     list_->insertItem(row, line);
+    listLinesChanged_ = true;
     return row;
 }
 
 void QtLoaderView::ListResetContent() {
     const QSignalBlocker quiet(list_);
     list_->clear();
+    listLinesChanged_ = true;
 }
 
 void QtLoaderView::ListSetCurSel(int index) {
@@ -334,6 +346,21 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
         this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)));
     if (!path) return std::nullopt;
     return QFile::encodeName(*path).toStdString();
+}
+
+void QtLoaderView::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        PostToWindow([this, done = std::move(done)] {
+            worker_.join();
+            done();
+        });
+    });
+}
+
+void QtLoaderView::PostToWindow(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 void QtLoaderView::CheckRadioIndex(int index) {

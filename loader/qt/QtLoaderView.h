@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class QButtonGroup;
@@ -49,6 +50,12 @@ public:
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
     bool ExchangeData(bool save) override;
+    // The work runs on a thread of its own; done follows through the event
+    // loop, which keeps running meanwhile.
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void PostToWindow(std::function<void()> task) override;
+    // True from RunInBackground until its done has run.
+    bool Busy() const { return worker_.joinable(); }
 
     // Receives the id of every control event: a click on a button, radio
     // button or check box, and a selection the user made in the device list.
@@ -101,6 +108,7 @@ private:
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
     QListWidget* list_ = nullptr;
+    bool listLinesChanged_ = false;  // lines added or removed since the last RedrawNow
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};
     int checkedRadio_ = -1;
@@ -112,6 +120,8 @@ private:
     std::function<void()> cancelHandler_;
     std::unique_ptr<ToolkitDialogs> toolkitDialogs_;
     ModalDialogs* dialogs_ = nullptr;
+
+    std::thread worker_;
 
     std::vector<Slot*> pendingTexts_;
     bool applyQueued_ = false;

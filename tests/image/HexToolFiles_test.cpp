@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/RunShell.h"
 #include "tests/image/HexFixture.h"
 
 namespace {
@@ -67,14 +68,11 @@ struct DataRange {
     uint32_t min = 0xFFFFFFFF, max = 0, byteCount = 0;
 };
 
+// What the command prints; the test fails when it does not succeed.
 std::string RunAndCapture(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
+    const ShellOutcome outcome = RunShell(command);
+    EXPECT_TRUE(outcome.Succeeded()) << command << "\n" << outcome.output;
+    return outcome.output;
 }
 
 // Reads "Data:   010000 - 010015" and the continuation lines below it.
@@ -137,7 +135,7 @@ TEST_P(ToolFiles, ReadLikeSrecInfoAndSrecCat) {
 
     // srec_cat's own binary of the file, gaps filled with 0xFF, from address 0.
     RunAndCapture("srec_cat '" + hex + "' -intel -fill 0xFF -over '" + hex + "' -intel -o '" + PathOf("out.bin") +
-                  "' -binary");
+                  "' -binary 2>&1");
     const std::string binary = FileBytes(PathOf("out.bin"));
     ASSERT_EQ(binary.size(), size_t{expected.max} + 1);
     EXPECT_EQ(std::memcmp(binary.data() + expected.min, image() + expected.min, binary.size() - expected.min), 0)

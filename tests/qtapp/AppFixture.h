@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +75,17 @@ protected:
         app.Dialog().StartUp();
         app.View().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.View()));
+        Settle();
+    }
+
+    // Lets the event loop run what it has queued, the window's background
+    // work to its end included.
+    void Settle() {
+        ui::Settle();
+        QDeadlineTimer deadline(30000);
+        while (app.View().Busy() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
         ui::Settle();
     }
 
@@ -85,7 +97,7 @@ protected:
     QWidget* Control(int id) { return app.View().Control(id); }
     void Click(int id) {
         ui::Click(Control(id));
-        ui::Settle();
+        Settle();
     }
     void Retype(int id, const QString& text) { ui::Retype(Control(id), text); }
     // What a control shows, in Unicode.

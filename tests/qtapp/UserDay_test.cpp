@@ -117,7 +117,7 @@ TEST_F(UserDay, FromStartToExit) {
         const int row = ListRowWith(QString::asprintf("SN: %8.8X", usbBoxes.radio5->Identity().serialNumbers[0]));
         ASSERT_GE(row, 0);
         ui::ClickListRow(List(), row);
-        ui::Settle();
+        Settle();
         ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));

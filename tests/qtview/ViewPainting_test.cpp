@@ -3,7 +3,9 @@
 #include "loader/ControlIds.h"
 #include "qtview/ViewFixture.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScreen>
 
 namespace {
@@ -19,6 +21,17 @@ protected:
         if (event->type() == QEvent::Paint) ++count;
         return false;
     }
+};
+
+// Counts how often the style draws a group box.
+class GroupBoxDrawCounter : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_GroupBox) ++count;
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable int count = 0;
 };
 
 class Painting : public ViewFixture {
@@ -44,6 +57,39 @@ TEST_F(Painting, RedrawNowPutsTheWaitingLineOnScreenBeforeReturning) {
     EXPECT_NE(OnScreen(ctl::DeviceList), empty);
     // The event loop paints the emptied list again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(ctl::DeviceList) == empty; }, 5000));
+}
+
+// Reading a large HEX file shows the path and the numbers at once: what
+// changed is painted, the rest of the window is not, and the panel behind a
+// changed text is not drawn by the style again.
+TEST_F(Painting, RedrawNowPaintsWhatChangedAndNothingElse) {
+    auto* panel = W<QGroupBox>(ctl::DownloadGroup);
+    GroupBoxDrawCounter style;
+    panel->setStyle(&style);
+    Show();
+    const QImage before = OnScreen(ctl::MinAddress);
+    PaintCounter changed(view.Control(ctl::MinAddress)), elsewhere(view.Control(ctl::Stop)),
+        list(view.Control(ctl::DeviceList));
+    style.count = 0;
+
+    view.SetControlText(ctl::MinAddress, "10000h");
+    view.RedrawNow();
+    EXPECT_GE(changed.count, 1);
+    EXPECT_NE(OnScreen(ctl::MinAddress), before);
+    EXPECT_EQ(elsewhere.count, 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(style.count, 0);
+
+    // A panel whose look changes is drawn anew.
+    const QImage enabledPanel = OnScreen(ctl::DownloadGroup);
+    view.EnableControl(ctl::DownloadGroup, false);
+    view.RedrawNow();
+    EXPECT_GE(style.count, 1);
+    EXPECT_NE(OnScreen(ctl::DownloadGroup), enabledPanel);
+    view.EnableControl(ctl::DownloadGroup, true);
+    view.RedrawNow();
+    EXPECT_EQ(OnScreen(ctl::DownloadGroup), enabledPanel);
+    panel->setStyle(nullptr);
 }
 
 TEST_F(Painting, ProgressTextsWaitForTheEventLoop) {

@@ -1,0 +1,24 @@
+#include "loader/ControlLockView.h"
+
+#include <algorithm>
+
+void ControlLockView::EnableControl(int id, bool enabled) {
+    wanted_[id] = enabled;
+    if (std::find(locked_.begin(), locked_.end(), id) != locked_.end()) return;
+    screen_.EnableControl(id, enabled);
+}
+
+void ControlLockView::Lock(std::span<const int> ids) {
+    locked_ = ids;
+    for (int id : locked_) screen_.EnableControl(id, false);
+}
+
+void ControlLockView::Unlock() {
+    const std::span<const int> ids = locked_;
+    locked_ = {};
+    // A control the controller never touched shows as the template made it: enabled.
+    for (int id : ids) {
+        const auto wanted = wanted_.find(id);
+        screen_.EnableControl(id, wanted == wanted_.end() || wanted->second);
+    }
+}
