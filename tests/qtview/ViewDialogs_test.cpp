@@ -116,16 +116,37 @@ TEST_F(Dialogs, TheCancelPathGoesToItsHandlerWhichEndsTheDialog) {
     }
 }
 
-TEST_F(Dialogs, EnterOutsideAPushButtonIsExitAndOnAPushButtonIsThatButton) {
+// Formerly Enter anywhere outside a push button was "Exit": it closed the
+// library and lost the image.
+TEST_F(Dialogs, EnterNeverEndsTheDialogAndRunsTheRowsButtonInItsFields) {
     Show();
     view.activateWindow();
-    view.Control(ctl::DownloadName)->setFocus();
-    QTest::keyClick(view.Control(ctl::DownloadName), Qt::Key_Return);
-    EXPECT_EQ(events, std::vector<int>{ctl::Exit});
+    QSignalSpy finished(&view, &QDialog::finished);
+    struct Case {
+        int focus;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        {ctl::ReadAddress, {ctl::Read}},   {ctl::WriteAddress, {ctl::Write}}, {ctl::WriteData, {ctl::Write}},
+        {ctl::DownloadName, {}},           {ctl::ProgramName[0], {}},         {ctl::DeviceList, {}},
+        {ctl::Com1, {}},                   {ctl::Autostart, {}},              {ctl::HexFilePath, {}},
+        {ctl::Read, {ctl::Read}},          {ctl::Exit, {ctl::Exit}},
+    };
+    for (const Case& c : cases) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            events.clear();
+            view.Control(c.focus)->setFocus();
+            QTest::keyClick(view.Control(c.focus), key);
+            EXPECT_EQ(events, c.events) << "focus on " << c.focus;
+        }
+    }
+    // A disabled button is not run from its field.
+    view.EnableControl(ctl::Read, false);
     events.clear();
-    view.Control(ctl::Read)->setFocus();
-    QTest::keyClick(view.Control(ctl::Read), Qt::Key_Return);
-    EXPECT_EQ(events, std::vector<int>{ctl::Read});
+    view.Control(ctl::ReadAddress)->setFocus();
+    QTest::keyClick(view.Control(ctl::ReadAddress), Qt::Key_Return);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(view.isVisible());  // only EndDialog ends it
 }
 
