@@ -80,7 +80,8 @@ constexpr const char* NotAByteValue =
 // Download panel.
 constexpr const char* ChooseFileTitle = "Select Tavo-Interface Downloadfile";
 constexpr const char* ChooseFileFilter = "Tavo-Downloadfile *.hex";
-constexpr const char* ChooseFilePattern = "*.hex";
+// What sdcc writes is *.ihx; a view matches the patterns in any letter case.
+constexpr const char* ChooseFilePattern = "*.hex;*.ihx";
 constexpr const char* ZeroAddressFormat = "%8X";
 constexpr const char* ProgressAddressFormat = "%xh";
 constexpr const char* CountFormat = "%d";

@@ -52,8 +52,9 @@ public:
     virtual void SetProgress(int id, uint32_t done, uint32_t total) = 0;
     // Repaints the dialog before returning.
     virtual void RedrawNow() = 0;
-    // Modal open-file dialog offering the one filter given; nothing when the
-    // user cancels.  A typed name of a missing file still comes back.
+    // Modal open-file dialog offering the filter given (patterns separated by
+    // ';', matched in any letter case) and, second, all files; nothing when
+    // the user cancels.  A typed name of a missing file still comes back.
     virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                       const std::string& filterDescription,
                                                       const std::string& filterPattern) = 0;

@@ -7,6 +7,22 @@
 
 namespace {
 
+constexpr const char* kAllFilesFilter = "All files (*)";
+
+// File names on this system keep their letter case: "*.hex" becomes
+// "*.[hH][eE][xX]", which also finds PROG.HEX.
+QString AnyLetterCase(const QString& pattern) {
+    QString any;
+    for (const QChar c : pattern) {
+        if (c.toLower() == c.toUpper()) {
+            any += c;
+        } else {
+            any += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        }
+    }
+    return any;
+}
+
 std::unique_ptr<QMessageBox> BuildBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromLatin1(kDialogTitle), QString(),
                                              buttons, parent);
@@ -34,15 +50,19 @@ std::unique_ptr<QFileDialog> BuildOpenFileDialog(QWidget* parent, const QString&
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setOption(QFileDialog::DontUseNativeDialog, !nativeDialog);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     return dialog;
 }
 
 QString FileDialogFilter(const QString& description, const QString& pattern) {
-    QString patterns = pattern;
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return description + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+    QStringList patterns;
+    for (const QString& one : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        patterns << AnyLetterCase(one.trimmed());
+    }
+    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
+           QString::fromLatin1(kAllFilesFilter);
 }
 
 void ToolkitDialogs::ShowMessage(QWidget* parent, const QString& text) { BuildMessageBox(parent, text)->exec(); }

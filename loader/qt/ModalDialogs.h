@@ -41,11 +41,13 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& tex
 // The same with Yes and No, No the default: a stray Enter changes nothing.
 std::unique_ptr<QMessageBox> BuildQuestionBox(QWidget* parent, const QString& text);
 
-// An open-file dialog offering the one filter given.  It does not insist that
-// the file exists: a typed name of a missing file comes back as a path.
+// An open-file dialog offering the filters given (FileDialogFilter), their
+// patterns hidden behind their descriptions.  It does not insist that the
+// file exists: a typed name of a missing file comes back as a path.
 std::unique_ptr<QFileDialog> BuildOpenFileDialog(QWidget* parent, const QString& title, const QString& filter,
                                                  bool nativeDialog);
 
-// The toolkit's filter text for a description and a pattern list
-// ("*.hex" or "*.hex;*.ihx").
+// The toolkit's filter text for a description and a pattern list ("*.hex" or
+// "*.hex;*.ihx"), the patterns matching in any letter case, followed by a
+// filter for all files.
 QString FileDialogFilter(const QString& description, const QString& pattern);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +44,17 @@ const BoundText kBoundTexts[] = {
     {ctl::ReadAddress, [](LoaderFields& f) -> std::string& { return f.readAddressText; }, false},
     {ctl::WriteAddress, [](LoaderFields& f) -> std::string& { return f.writeAddressText; }, false},
     {ctl::WriteData, [](LoaderFields& f) -> std::string& { return f.writeDataText; }, false},
+};
+
+// The button that Enter in a field runs.
+struct EnterButton {
+    int field;
+    int button;
+};
+constexpr EnterButton kEnterButtons[] = {
+    {ctl::ReadAddress, ctl::Read},
+    {ctl::WriteAddress, ctl::Write},
+    {ctl::WriteData, ctl::Write},
 };
 
 // How many stored texts pass between two looks at the clock.
@@ -205,6 +217,23 @@ void QtLoaderView::reject() {
         cancelHandler_();
     } else {
         QDialog::reject();
+    }
+}
+
+// Enter in a field of the read or the write row runs that row's button; on a
+// push button it is that button (the button takes it itself); anywhere else
+// it does nothing.  The dialog ends only by "Exit", Escape or its close control.
+void QtLoaderView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    for (const EnterButton& row : kEnterButtons) {
+        if (focusWidget() == Control(row.field)) {
+            if (auto* button = qobject_cast<QAbstractButton*>(Control(row.button))) button->click();
+            return;
+        }
     }
 }
 

@@ -85,6 +85,10 @@ public:
 
     void reject() override;
 
+protected:
+    // Enter never ends the dialog (see the .cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     struct Slot {
         int id = 0;

@@ -40,7 +40,7 @@ TEST_F(DownloadFlow, ReadingAFileShowsItsRangeSizeAndBlock) {
     ASSERT_EQ(view.fileDialogCalls.size(), 1u);
     EXPECT_EQ(view.fileDialogCalls[0].title, "Select Tavo-Interface Downloadfile");
     EXPECT_EQ(view.fileDialogCalls[0].filterDescription, "Tavo-Downloadfile *.hex");
-    EXPECT_EQ(view.fileDialogCalls[0].filterPattern, "*.hex");
+    EXPECT_EQ(view.fileDialogCalls[0].filterPattern, "*.hex;*.ihx") << "formerly *.hex alone";
     EXPECT_EQ(atChoice, (std::vector<std::string>{"       0", "       0", "0"}));
     EXPECT_EQ(pathWhileReading, file.Path()) << "the path is on screen during the read";
 

@@ -58,7 +58,9 @@ TEST_F(UserDay, FromStartToExit) {
         ExpectNoMessage();
         ASSERT_EQ(dialogs.fileRequests.size(), 1u);
         EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
-        EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+        // *.hex in any letter case and what sdcc writes, then all files (formerly *.hex alone).
+        EXPECT_EQ(dialogs.fileRequests[0].filter,
+                  QStringLiteral("Tavo-Downloadfile *.hex (*.[hH][eE][xX] *.[iI][hH][xX]);;All files (*)"));
         EXPECT_EQ(Shown(ctl::HexFilePath), hexPath);
         EXPECT_EQ(Shown(ctl::MinAddress), QString::asprintf("%xh", layout.flash1Start));
         EXPECT_EQ(Shown(ctl::MaxAddress), QString::asprintf("%xh", layout.flash1Start + 999));

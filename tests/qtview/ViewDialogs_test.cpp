@@ -2,7 +2,10 @@
 #include "loader/ControlIds.h"
 #include "qtview/ViewFixture.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,7 +44,7 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     EXPECT_EQ(*chosen, QString::fromUtf16(u"/home/jürgen/Ампель.hex").toUtf8().toStdString());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Select Tavo-Interface Downloadfile"));
-    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.[hH][eE][xX]);;All files (*)"));
     // The path field shows the path the way it came.
     view.SetControlText(ctl::HexFilePath, *chosen);
     EXPECT_EQ(qobject_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->text(),
@@ -49,11 +52,51 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
 }
 
-TEST_F(Dialogs, TheFilterNamesEveryPattern) {
+// Formerly one filter, "*.hex" in lower case only.
+TEST_F(Dialogs, TheFilterNamesEveryPatternInAnyLetterCaseAndThenAllFiles) {
     EXPECT_EQ(FileDialogFilter(QStringLiteral("Tavo-Downloadfile *.hex"), QStringLiteral("*.hex")),
-              QStringLiteral("Tavo-Downloadfile *.hex (*.hex)"));
+              QStringLiteral("Tavo-Downloadfile *.hex (*.[hH][eE][xX]);;All files (*)"));
     EXPECT_EQ(FileDialogFilter(QStringLiteral("Programs"), QStringLiteral("*.hex;*.ihx")),
-              QStringLiteral("Programs (*.hex *.ihx)"));
+              QStringLiteral("Programs (*.[hH][eE][xX] *.[iI][hH][xX]);;All files (*)"));
+}
+
+// The files the open-file dialog lists under its current filter, once it has
+// listed as many as expected (the folder is read in the background).
+QStringList ListedFiles(QFileDialog& dialog, int expected) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    QStringList names;
+    if (!view) return names;
+    const auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == expected; }, 5000)) << rows();
+    for (int row = 0; row < rows(); ++row) names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST_F(Dialogs, TheOpenFileDialogFindsHexFilesInAnyLetterCaseAndIhxFilesAndOffersAllFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = {"a.hex", "B.HEX", "c.Hex", "d.ihx", "E.IHX", "f.txt", "g.hex.bak"};
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString filter = FileDialogFilter(QStringLiteral("Tavo-Downloadfile *.hex"), QStringLiteral("*.hex;*.ihx"));
+    auto dialog = BuildOpenFileDialog(nullptr, QStringLiteral("Select Tavo-Interface Downloadfile"), filter, false);
+    dialog->setDirectory(dir.path());
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(filters->count(), 2);
+    EXPECT_EQ(filters->itemText(0), QStringLiteral("Tavo-Downloadfile *.hex"));
+    EXPECT_EQ(filters->itemText(1), QStringLiteral("All files"));
+    const QStringList programs = {"B.HEX", "E.IHX", "a.hex", "c.Hex", "d.ihx"};
+    EXPECT_EQ(ListedFiles(*dialog, 5), programs);
+    dialog->selectNameFilter(dialog->nameFilters().at(1));
+    EXPECT_EQ(ListedFiles(*dialog, 7), (programs + QStringList{"f.txt", "g.hex.bak"}));
+    dialog->reject();
 }
 
 TEST_F(Dialogs, TheOpenFileDialogTakesATypedNameOfAMissingFile) {
@@ -116,16 +159,37 @@ TEST_F(Dialogs, TheCancelPathGoesToItsHandlerWhichEndsTheDialog) {
     }
 }
 
-TEST_F(Dialogs, EnterOutsideAPushButtonIsExitAndOnAPushButtonIsThatButton) {
+// Formerly Enter anywhere outside a push button was "Exit": it closed the
+// library and lost the image.
+TEST_F(Dialogs, EnterNeverEndsTheDialogAndRunsTheRowsButtonInItsFields) {
     Show();
     view.activateWindow();
-    view.Control(ctl::DownloadName)->setFocus();
-    QTest::keyClick(view.Control(ctl::DownloadName), Qt::Key_Return);
-    EXPECT_EQ(events, std::vector<int>{ctl::Exit});
+    QSignalSpy finished(&view, &QDialog::finished);
+    struct Case {
+        int focus;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        {ctl::ReadAddress, {ctl::Read}},   {ctl::WriteAddress, {ctl::Write}}, {ctl::WriteData, {ctl::Write}},
+        {ctl::DownloadName, {}},           {ctl::ProgramName[0], {}},         {ctl::DeviceList, {}},
+        {ctl::Com1, {}},                   {ctl::Autostart, {}},              {ctl::HexFilePath, {}},
+        {ctl::Read, {ctl::Read}},          {ctl::Exit, {ctl::Exit}},
+    };
+    for (const Case& c : cases) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            events.clear();
+            view.Control(c.focus)->setFocus();
+            QTest::keyClick(view.Control(c.focus), key);
+            EXPECT_EQ(events, c.events) << "focus on " << c.focus;
+        }
+    }
+    // A disabled button is not run from its field.
+    view.EnableControl(ctl::Read, false);
     events.clear();
-    view.Control(ctl::Read)->setFocus();
-    QTest::keyClick(view.Control(ctl::Read), Qt::Key_Return);
-    EXPECT_EQ(events, std::vector<int>{ctl::Read});
+    view.Control(ctl::ReadAddress)->setFocus();
+    QTest::keyClick(view.Control(ctl::ReadAddress), Qt::Key_Return);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(view.isVisible());  // only EndDialog ends it
 }
 
