@@ -121,6 +121,7 @@ private:
     // One program row as read; false when a read error or a running program
     // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
+    bool SelectedUsbDeviceIsConnected();
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 

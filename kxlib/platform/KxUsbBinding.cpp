@@ -14,24 +14,34 @@ const KxUsbDriverOps* gChosenDriver = nullptr;
 
 using KxDriverEntry = const KxUsbDriverOps* (*)();
 
-// The directory that holds this library, with a trailing slash; empty when
-// it cannot be told.
-std::string OwnDirectory() {
+// The directory that holds this library, absolute and with a trailing slash;
+// empty when it cannot be told.
+std::string ResolveOwnDirectory() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&KxBindUsbDriver), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    const char* slash = std::strrchr(info.dli_fname, '/');
-    return slash != nullptr ? std::string(info.dli_fname, slash + 1) : std::string();
+    if (dladdr(reinterpret_cast<void*>(&KxBindUsbDriver), &info) == 0 || info.dli_fname == nullptr) return {};
+    char* resolved = realpath(info.dli_fname, nullptr);
+    if (resolved == nullptr) return {};
+    const std::string path = resolved;
+    std::free(resolved);
+    return path.substr(0, path.rfind('/') + 1);
 }
 
-// The simulated driver module: first beside this library, then wherever the
-// dynamic loader finds it.
+// The loader may have recorded this library by a relative path, which means
+// something else once the program changes its directory: resolve it once,
+// as the library is loaded, before the program can do so.
+const std::string& OwnDirectory() {
+    static const std::string directory = ResolveOwnDirectory();
+    return directory;
+}
+[[maybe_unused]] const bool gOwnDirectoryResolved = !OwnDirectory().empty();
+
+// The simulated driver module, only from beside this library and by its
+// absolute path: never through the loader's search path, which could offer
+// any file of that name.
 void* OpenSimModule() {
-    const std::string directory = OwnDirectory();
-    if (!directory.empty()) {
-        if (void* module = dlopen((directory + kKxSimUsbModule).c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-    }
-    return dlopen(kKxSimUsbModule, RTLD_NOW | RTLD_LOCAL);
+    const std::string& directory = OwnDirectory();
+    if (directory.empty()) return nullptr;
+    return dlopen((directory + kKxSimUsbModule).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 const KxUsbDriverOps* BindSimModule(KxLibState& state) {

@@ -84,14 +84,19 @@ TEST_F(MemoryPanel, AMistypedNineDigitAddressWritesNothing) {
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_IF_MEM_ADDRESS)});
 }
 
-TEST_F(MemoryPanel, WithoutADeviceReportsTheUnknownHandle) {
+// "Scan USB" used to close the device and leave the panel enabled; now the
+// buttons go with the device, and the operations themselves still report
+// the unknown handle.
+TEST_F(MemoryPanel, WithoutADeviceTheButtonsAreDisabledAndTheOperationsReportTheUnknownHandle) {
     Read("1238");
-    Click(ctl::ScanUsb);  // closes the device; the panel stays enabled
+    Click(ctl::ScanUsb);
     TakeMessages();
-    Read("1238");
+    EXPECT_FALSE(view.Enabled(ctl::Read));
+    EXPECT_FALSE(view.Enabled(ctl::Write));
+    dialog->ReadMemoryRow();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
-    EXPECT_EQ(view.Text(ctl::ByteValue[0]), "A0");
-    Write("1238", "1");
+    view.TypeText(ctl::WriteData, "1");
+    dialog->WriteMemoryByte();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
 }
 

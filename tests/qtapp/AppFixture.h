@@ -95,6 +95,13 @@ protected:
         dialogs.messages.clear();
     }
     QWidget* Control(int id) { return app.View().Control(id); }
+    // Every text the window shows now is whole: no label cuts its text.
+    void ExpectTextsWhole() {
+        for (auto* label : app.View().findChildren<QLabel*>()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << "cut: \"" << label->text().toStdString() << "\"";
+        }
+    }
     void Click(int id) {
         ui::Click(Control(id));
         Settle();

@@ -48,4 +48,33 @@ TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("(#E")));
 }
 
+// Formerly a click on the selected line did nothing, and Ctrl+click cleared
+// it while the panels stayed enabled.
+TEST_F(Mishaps, ADeviceThatFailedToOpenIsRetriedByClickingItsLineAgain) {
+    Start();
+    Click(ctl::ScanUsb);
+    const int row = ListRowWith(QString::asprintf("SN: %8.8X", usbBoxes.direct->Identity().serialNumbers[0]));
+    ASSERT_GE(row, 0);
+    usbDriver.SetOpenable(0, false);
+    ui::ClickListRow(List(), row);
+    Settle();
+    EXPECT_EQ(dialogs.messages.size(), 2) << dialogs.messages.join(u'|').toStdString();
+    dialogs.messages.clear();
+    EXPECT_FALSE(Enabled(ctl::ReadHexFile));
+
+    usbDriver.SetOpenable(0, true);
+    ui::ClickListRow(List(), row);
+    Settle();
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (USB connected)"));
+    EXPECT_TRUE(Enabled(ctl::ReadHexFile));
+
+    ui::ClickListRow(List(), row, Qt::ControlModifier);
+    Settle();
+    ExpectNoMessage();
+    EXPECT_EQ(List()->currentRow(), row);
+    EXPECT_TRUE(List()->item(row)->isSelected());
+    EXPECT_TRUE(Enabled(ctl::ReadHexFile)) << "still connected";
+}
+
 }  // namespace

@@ -95,7 +95,7 @@ protected:
 
 TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
     QtLoaderView view(font_);
-    const DialogUnits units = DialogUnits::ForFont(font_);
+    const DialogUnits& units = view.Units();
     EXPECT_EQ(view.windowTitle(), QStringLiteral("KxLoader"));
     EXPECT_EQ(view.size(), units.ToPixels(582, 401));
     EXPECT_EQ(view.minimumSize(), view.maximumSize());
@@ -106,7 +106,7 @@ TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
 
 TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
     QtLoaderView view(font_);
-    const DialogUnits units = DialogUnits::ForFont(font_);
+    const DialogUnits& units = view.Units();
     struct Case {
         int id;
         const char* className;
@@ -118,7 +118,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         {ctl::Usb, "QRadioButton", u"USB", {154, 22, 31, 10}},
         {ctl::ScanUsb, "QPushButton", u"Scan USB", {140, 34, 60, 15}},
         {ctl::DeviceList, "QListWidget", nullptr, {7, 53, 269, 77}},
-        {ctl::DeviceTypeText, "QLabel", u"---", {411, 17, 77, 8}},
+        {ctl::DeviceTypeText, "QLabel", u"---", {411, 17, 164, 8}},
         {ctl::MemoryValuesGroup, "QGroupBox", u"Memory Values", {7, 134, 270, 70}},
         {ctl::HeadIntRam2, "QLabel", u"int. RAM2", {231, 154, 44, 8}},
         {ctl::EndAddress[4], "QLabel", u"", {231, 183, 40, 8}},
