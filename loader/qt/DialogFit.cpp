@@ -82,15 +82,15 @@ QStringList TextsOfControl(const ControlTemplate& control) {
 DialogUnits FittingDialogUnits(const QFont& font, const QStyle& style) {
     const DialogUnits fontUnits = DialogUnits::ForFont(font);
     const QFontMetrics metrics(font);
-    int averageCharWidth = fontUnits.averageCharWidth();
+    int widthQuarters = fontUnits.averageCharWidthQuarters();
     for (const ControlTemplate& control : DialogControls()) {
         if (!ShowsTextWhole(control.kind) || control.rect.width <= 0) continue;
         int widest = 0;
         for (const QString& text : TextsOfControl(control)) widest = std::max(widest, DrawnTextWidth(metrics, text));
         const int needed = widest + Decoration(control.kind, metrics, style);
-        // A quarter of the average width per unit: rounded up, so the
+        // A unit is a quarter of the average width: rounded up, so the
         // rounded pixel width is never short.
-        averageCharWidth = std::max(averageCharWidth, (needed * 4 + control.rect.width - 1) / control.rect.width);
+        widthQuarters = std::max(widthQuarters, (needed * 16 + control.rect.width - 1) / control.rect.width);
     }
-    return DialogUnits(averageCharWidth, fontUnits.charHeight());
+    return DialogUnits::WithWidthInQuarters(widthQuarters, fontUnits.charHeight());
 }

@@ -33,6 +33,22 @@ TEST_F(Mishaps, WithoutUsbSupportTheListAndScanAreHiddenAndSerialPortsWork) {
     EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (COM connected)"));
 }
 
+// The real USB driver on a machine without a box: the USB controls stay and
+// a scan says that it found none, without an error message.
+TEST_F(Mishaps, WithoutABoxTheUsbScanFindsNone) {
+    KxSetUsbDriver(nullptr);
+    setenv("KXLIB_USB_DRIVER", "libusb", 1);
+    unsetenv("KXLIB_USB_IDS");
+    Start();
+    ExpectNoMessage();
+    Click(ctl::Usb);
+    ExpectNoMessage();
+    EXPECT_TRUE(Control(ctl::DeviceList)->isVisible());
+    EXPECT_TRUE(Control(ctl::ScanUsb)->isVisible());
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(List()->item(0)->text(), QString::fromUtf16(u"No kx-devices found / keine kx-Geräte gefunden"));
+}
+
 TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
     Start();
     Click(ctl::Com1);

@@ -121,7 +121,7 @@ TEST(DialogTexts, IncludeTheLongestValues) {
 TEST_P(DialogFit, OnlyTheWidthMayGrow) {
     QtLoaderView view(font_);
     const DialogUnits fontUnits = DialogUnits::ForFont(font_);
-    EXPECT_GE(view.Units().averageCharWidth(), fontUnits.averageCharWidth());
+    EXPECT_GE(view.Units().averageCharWidthQuarters(), fontUnits.averageCharWidthQuarters());
     EXPECT_EQ(view.Units().charHeight(), fontUnits.charHeight());
 }
 

@@ -44,6 +44,13 @@ TEST(DialogUnits, RoundToTheNearestPixel) {
         EXPECT_EQ(units.ToPixelsY(c.du), c.y) << c.du;
     }
     EXPECT_EQ(units.ToPixels(DialogUnitRect{525, 379, 50, 14}), QRect(788, 616, 75, 23));
+
+    // A widened width of 6 3/4 pixels: x = du * 27 / 16.
+    const DialogUnits widened = DialogUnits::WithWidthInQuarters(27, 13);
+    EXPECT_EQ(widened.ToPixelsX(1), 2);
+    EXPECT_EQ(widened.ToPixelsX(16), 27);
+    EXPECT_EQ(widened.ToPixelsX(582), 982);
+    EXPECT_EQ(widened.ToPixelsY(401), 652);
 }
 
 TEST(DialogTemplate, ControlsLieInsideTheDialogAndDoNotOverlap) {
