@@ -117,7 +117,8 @@ void RecordingView::SetProgress(int id, uint32_t done, uint32_t total) {
     bar.done = done;
     bar.total = total;
     progressReports.push_back({done, total, bar.text});
-    if (onProgress) onProgress(progressReports.back());
+    // A copy, so a hook that clears or replaces itself is not destroyed while it runs.
+    if (auto hook = onProgress) hook(progressReports.back());
 }
 
 void RecordingView::RedrawNow() {

@@ -158,7 +158,9 @@ TEST_F(KxloadDownload, ProgressBarOnATerminalRedrawsOneLine) {
     EXPECT_TRUE(run.err.starts_with("\r[")) << run.err;
     EXPECT_NE(run.err.find("\r[########################] 48/48 blocks 100%"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kB/s"), std::string::npos);
-    EXPECT_NE(run.err.find(" left "), std::string::npos);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\r'),
+              std::count(run.err.begin(), run.err.end(), '\x1b'))
+        << "every redraw erases what an earlier, longer one left behind";
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line, ended once";
     EXPECT_TRUE(run.err.ends_with("\n"));
     const auto redraws = std::count(run.err.begin(), run.err.end(), '\r');

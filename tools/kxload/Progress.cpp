@@ -42,7 +42,8 @@ std::string DownloadProgress::BarLine(uint32_t done, uint32_t total, double seco
     if (done != 0 && done < total) left = Duration(seconds / done * (total - done));
     if (done == total) left = "0:00";
     char line[160];
-    std::snprintf(line, sizeof line, "\r[%s%s] %u/%u blocks %3u%%  %.1f kB/s  %s left ",
+    // Erasing to the end of the line drops what a longer earlier line left there.
+    std::snprintf(line, sizeof line, "\r[%s%s] %u/%u blocks %3u%%  %.1f kB/s  %s left\033[K",
                   std::string(static_cast<size_t>(filled), '#').c_str(),
                   std::string(static_cast<size_t>(kBarWidth - filled), '.').c_str(), done, total,
                   total != 0 ? static_cast<unsigned>(uint64_t{done} * 100 / total) : 0u, rate / 1000, left.c_str());
