@@ -63,7 +63,7 @@ struct KxDeviceSlot {
     char serialText[3][10];
     char firmwareText[42];
     char manufacturerText[25];
-    char deviceName[25];
+    char deviceName[40];  // wide enough for every short name the library sets
     char productText[80];
     uint32_t firmwareVersion;
     uint32_t serialNumbers[3];

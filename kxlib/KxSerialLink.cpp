@@ -34,7 +34,6 @@ struct KxSerialDeviceNames {
     const char* manufacturerText;
 };
 
-// Two short names are longer than the deviceName field; they are cut to it.
 constexpr KxSerialDeviceNames kDeviceNames[] = {
     {KX_LUMIC_IF, "Kalvex Lumic Interface (58316)", "Lumic Interface", "Kalvex"},
     {KX_LUMIC_IF_SLAVE, "Kalvex Lumic Interface with Extension Module", "Lumic Interface with Extension Module",
@@ -43,6 +42,11 @@ constexpr KxSerialDeviceNames kDeviceNames[] = {
      "Dorvan-GmbH"},
     {KX_TAVO_IF_COM, "Kalvex Tavo Interface (Dorvan GmbH)", "Tavo Interface", "Dorvan-GmbH"},
 };
+
+// The user sees the short name: it must never be cut.
+static_assert(std::all_of(std::begin(kDeviceNames), std::end(kDeviceNames), [](const KxSerialDeviceNames& names) {
+    return std::char_traits<char>::length(names.deviceName) < sizeof KxDeviceSlot::deviceName;
+}));
 
 bool IsSerialDeviceType(uint32_t deviceType)
 {

@@ -15,6 +15,9 @@ constexpr uint8_t kStringDescriptorType = 3;
 constexpr uint32_t kStringReadLength = 255;
 constexpr uint32_t kFirmwareTextLength = 15;
 constexpr uint32_t kFirmwareVersionOffset = 16;  // characters 17..20 of string descriptor 4
+// The device name a USB device reports keeps its 25-byte limit; the field is
+// wider for the longer names of serial boxes.
+constexpr uint32_t kUsbDeviceNameSize = 25;
 constexpr uint32_t kFirstScannedLinkFirmware = 0x002C0000;  // 0.44: links older than this have no radio scan
 
 struct DeviceNameType {
@@ -150,12 +153,14 @@ uint32_t ReadDescriptor(KxDeviceSlot& slot, uint8_t type, uint8_t index, uint8_t
                       &bytes);
 }
 
+// A text that needs more than size bytes with its terminator reads as "".
 template <uint32_t N>
-uint32_t ReadStringDescriptor(KxDeviceSlot& slot, uint8_t index, char (&field)[N]) {
+uint32_t ReadStringDescriptor(KxDeviceSlot& slot, uint8_t index, char (&field)[N], uint32_t size = N) {
+    static_assert(N > 0);
     uint8_t descriptor[kStringReadLength] = {};
     const uint32_t result = ReadDescriptor(slot, kStringDescriptorType, index, descriptor, sizeof descriptor);
     if (result == 0) {
-        UsbStringToText(descriptor, field, N);
+        UsbStringToText(descriptor, field, size < N ? size : N);
     }
     return result;
 }
@@ -184,7 +189,7 @@ uint32_t ReadDeviceDescriptors(KxDeviceSlot& slot) {
         return result;
     }
     slot.rfSubChannel = 1;
-    return ReadStringDescriptor(slot, 5, slot.deviceName);
+    return ReadStringDescriptor(slot, 5, slot.deviceName, kUsbDeviceNameSize);
 }
 
 // A VU Vede Vazi: scanned for interfaces unless its firmware is older than

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kxlib/KxLib.h"
+#include "sim/RecentRecord.h"
 
 namespace kxsim {
 
@@ -79,7 +80,7 @@ struct SimUsbDriver::State {
     bool signalEvents = true;
     bool recording = true;
     std::deque<Pending> pending;
-    std::vector<SimUsbRequest> requests;
+    RecentRecord<SimUsbRequest> requests{kRecentEntries};
     bool stopping = false;
     std::thread worker;
     KxUsbDriverOps ops{};
@@ -295,7 +296,7 @@ struct SimUsbDriver::State {
         }
         if (recording) {
             const auto* inputBytes = static_cast<const uint8_t*>(input);
-            requests.push_back({handle->device, code,
+            requests.Add({handle->device, code,
                                 inputBytes ? std::vector<uint8_t>(inputBytes, inputBytes + inputSize)
                                            : std::vector<uint8_t>{},
                                 outputSize, overlapped != nullptr, outcome.result});
@@ -629,12 +630,12 @@ std::vector<uint8_t> SimUsbDriver::BoundEndpoints(size_t device) const {
 
 std::vector<SimUsbRequest> SimUsbDriver::Requests() const {
     std::lock_guard lock(state_->mutex);
-    return state_->requests;
+    return state_->requests.Entries();
 }
 
 void SimUsbDriver::ClearRequests() {
     std::lock_guard lock(state_->mutex);
-    state_->requests.clear();
+    state_->requests.Clear();
 }
 
 void SimUsbDriver::SetRecording(bool record) {

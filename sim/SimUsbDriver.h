@@ -100,7 +100,7 @@ public:
     uint32_t OpenHandleCount() const;      // handles not closed yet, all devices
     uint32_t OpenDeviceSetCount() const;   // device lists not destroyed yet
     std::vector<uint8_t> BoundEndpoints(size_t device) const;
-    std::vector<SimUsbRequest> Requests() const;
+    std::vector<SimUsbRequest> Requests() const;  // the recent ones (sim/RecentRecord.h)
     void ClearRequests();
     // Requests are recorded unless switched off (a long-running driver should).
     void SetRecording(bool record);

@@ -197,32 +197,32 @@ void VirtualBox::Reappear() {
 
 std::vector<uint8_t> VirtualBox::SerialReceived() const {
     std::lock_guard lock(mutex_);
-    return serialIn_;
+    return serialIn_.Entries();
 }
 
 std::vector<VendorRecord> VirtualBox::UsbReceived() const {
     std::lock_guard lock(mutex_);
-    return usbIn_;
+    return usbIn_.Entries();
 }
 
 std::vector<BoxCommand> VirtualBox::CommandLog() const {
     std::lock_guard lock(mutex_);
-    return commands_;
+    return commands_.Entries();
 }
 
 void VirtualBox::ClearRecords() {
     std::lock_guard lock(mutex_);
-    serialIn_.clear();
-    usbIn_.clear();
-    commands_.clear();
+    serialIn_.Clear();
+    usbIn_.Clear();
+    commands_.Clear();
 }
 
 bool VirtualBox::WaitForSerialBytes(size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return received_.wait_for(lock, timeout, [&] { return serialIn_.size() >= count; });
+    return received_.wait_for(lock, timeout, [&] { return serialIn_.Total() >= count; });
 }
 
-void VirtualBox::Log(BoxCommand command) { commands_.push_back(command); }
+void VirtualBox::Log(BoxCommand command) { commands_.Add(command); }
 
 // ---- Commands shared by every form -------------------------------------
 

@@ -10,8 +10,9 @@
 // The box holds an identity, a memory layout, 1 MiB of memory, three program
 // slots (Flash 1, Flash 2, RAM) and a program state (online, or program n
 // running).  It answers at once unless a fault asks otherwise; tests queue
-// faults per command (AddFault) and read back every byte and request the box
-// received.  Every member is thread-safe.
+// faults per command (AddFault) and read back the bytes and requests the box
+// received last (RecentRecord.h keeps the most recent ones).  Every member is
+// thread-safe.
 //
 // Behaviour worth knowing (the firmware's choices as modelled here):
 //   - Start while a program runs, program name while a program runs and a
@@ -54,6 +55,7 @@
 
 #include "sim/BoxFault.h"
 #include "sim/BoxTypes.h"
+#include "sim/RecentRecord.h"
 #include "sim/VendorTarget.h"
 
 namespace kxsim {
@@ -139,11 +141,12 @@ public:
     void Reappear();
 
     // ---- What the box received
-    std::vector<uint8_t> SerialReceived() const;    // every byte, in order
-    std::vector<VendorRecord> UsbReceived() const;  // every request, direct or by radio
-    std::vector<BoxCommand> CommandLog() const;     // every command recognised, in order
+    std::vector<uint8_t> SerialReceived() const;    // the recent bytes, in order
+    std::vector<VendorRecord> UsbReceived() const;  // the recent requests, direct or by radio
+    std::vector<BoxCommand> CommandLog() const;     // the recent commands recognised, in order
     void ClearRecords();
-    // Waits until at least `count` serial bytes have arrived; false on time-out.
+    // Waits until at least `count` serial bytes have arrived since the last
+    // ClearRecords; false on time-out.
     bool WaitForSerialBytes(size_t count, std::chrono::milliseconds timeout) const;
 
     // ---- Protocol entry points
@@ -234,10 +237,10 @@ private:
     uint8_t usbAnswer_ = 0;  // answer of USB request 0x20
     RadioPending radio_{};
     std::map<BoxCommand, std::deque<Fault>> faults_;
-    std::vector<uint8_t> serialIn_;      // every byte received
+    RecentRecord<uint8_t> serialIn_{kRecentSerialBytes};
     std::vector<uint8_t> serialFrame_;   // bytes not yet parsed into a frame
-    std::vector<VendorRecord> usbIn_;
-    std::vector<BoxCommand> commands_;
+    RecentRecord<VendorRecord> usbIn_{kRecentEntries};
+    RecentRecord<BoxCommand> commands_{kRecentEntries};
 };
 
 // Applies the wire part of a fault (silence, truncate, patch, replace) to a reply.

@@ -69,7 +69,7 @@ RadioAnswer VirtualBox::Radio(const VendorSetup& setup, bool in, const uint8_t* 
     RadioAnswer answer;
     const uint8_t sub = static_cast<uint8_t>(setup.value);
     std::lock_guard lock(mutex_);
-    usbIn_.push_back(MakeVendorRecord(setup, in, data, length, true));
+    usbIn_.Add(MakeVendorRecord(setup, in, data, length, true));
 
     const BoxCommand command = RadioCommand(sub, in);
     Log(command);

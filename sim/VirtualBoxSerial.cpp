@@ -80,7 +80,7 @@ bool VirtualBox::SerialAnswers(BoxCommand command) const {
 std::vector<SerialReply> VirtualBox::FeedSerial(const uint8_t* data, size_t size) {
     std::vector<SerialReply> replies;
     std::lock_guard lock(mutex_);
-    serialIn_.insert(serialIn_.end(), data, data + size);
+    serialIn_.Add(data, size);
     received_.notify_all();
     if (vanished_) return replies;
     serialFrame_.insert(serialFrame_.end(), data, data + size);

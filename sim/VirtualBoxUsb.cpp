@@ -47,7 +47,7 @@ uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buff
     Fault fault;
     {
         std::lock_guard lock(mutex_);
-        usbIn_.push_back(MakeVendorRecord(setup, in, buffer, length, false));
+        usbIn_.Add(MakeVendorRecord(setup, in, buffer, length, false));
         if (vanished_) return KXLIB_ERR_DEVICE_NOT_PRESENT;
 
         const BoxCommand command = UsbCommand(setup, in);

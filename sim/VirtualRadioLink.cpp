@@ -52,12 +52,12 @@ std::shared_ptr<VirtualBox> VirtualRadioLink::BoxAt(unsigned subChannel) const {
 
 std::vector<VendorRecord> VirtualRadioLink::Received() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return received_.Entries();
 }
 
 void VirtualRadioLink::ClearRecords() {
     std::lock_guard lock(mutex_);
-    received_.clear();
+    received_.Clear();
 }
 
 uint32_t VirtualRadioLink::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) {
@@ -72,7 +72,7 @@ uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* b
     std::shared_ptr<VirtualBox> box;
     {
         std::lock_guard lock(mutex_);
-        received_.push_back(MakeVendorRecord(setup, in, buffer, length, false));
+        received_.Add(MakeVendorRecord(setup, in, buffer, length, false));
 
         if (in && setup.request == 0xF0 && setup.value == 0x0002) {
             const auto info = DeviceInfoBytes(identity_);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/RecentRecord.h"
 #include "sim/VirtualBox.h"
 
 namespace kxsim {
@@ -39,7 +40,7 @@ public:
     void Detach(unsigned subChannel);
     std::shared_ptr<VirtualBox> BoxAt(unsigned subChannel) const;
 
-    // Every request the link received, in order.
+    // The recent requests the link received, in order.
     std::vector<VendorRecord> Received() const;
     void ClearRecords();
 
@@ -52,7 +53,7 @@ private:
     mutable std::mutex mutex_;
     BoxIdentity identity_;
     std::array<std::shared_ptr<VirtualBox>, kRadioSubChannels + 1> boxes_{};  // index 0 unused
-    std::vector<VendorRecord> received_;
+    RecentRecord<VendorRecord> received_{kRecentEntries};
 };
 
 }  // namespace kxsim

@@ -200,8 +200,8 @@ TEST_F(SerialOpenTest, PortOpenInAnotherSlotIsDenied)
     ExpectUsable(first);
 }
 
-// The short names "Tavo Interface with LIM-Mode" and "Lumic Interface with
-// Extension Module" are longer than the 25-byte field: they are cut to it.
+// The short names come whole, "Tavo Interface with LIM-Mode" and "Lumic
+// Interface with Extension Module" included.
 TEST_F(SerialOpenTest, EachBoxIsIdentifiedAsAsked)
 {
     const struct {
@@ -214,20 +214,20 @@ TEST_F(SerialOpenTest, EachBoxIsIdentifiedAsAsked)
         {BoxKind::TavoInterface, KX_TAVO_IF_COM, KX_TAVO_IF_COM, B38400, Join({kTavoProbe, kDeviceInfo}),
          "Kalvex Tavo Interface (Dorvan GmbH)", "Tavo Interface", "Dorvan-GmbH", "12AB34CD"},
         {BoxKind::TavoInterfaceLim, KX_TAVO_IF_LIM, KX_TAVO_IF_LIM, B9600, Join({kOlderProbe, kLimProbe, kDeviceInfo}),
-         "Kalvex Tavo Interface with LIM-Mode (Dorvan GmbH)", "Tavo Interface with LIM-", "Dorvan-GmbH",
+         "Kalvex Tavo Interface with LIM-Mode (Dorvan GmbH)", "Tavo Interface with LIM-Mode", "Dorvan-GmbH",
          "12AB34CD"},
         {BoxKind::TavoInterfaceLim, KX_LUMIC_IF, KX_TAVO_IF_LIM, B9600, Join({kOlderProbe, kLimProbe, kDeviceInfo}),
-         "Kalvex Tavo Interface with LIM-Mode (Dorvan GmbH)", "Tavo Interface with LIM-", "Dorvan-GmbH",
+         "Kalvex Tavo Interface with LIM-Mode (Dorvan GmbH)", "Tavo Interface with LIM-Mode", "Dorvan-GmbH",
          "12AB34CD"},
         {BoxKind::TavoInterfaceLim, KX_LUMIC_IF_SLAVE, KX_TAVO_IF_LIM, B9600,
          Join({kOlderProbe, kLimProbe, kDeviceInfo}), "Kalvex Tavo Interface with LIM-Mode (Dorvan GmbH)",
-         "Tavo Interface with LIM-", "Dorvan-GmbH", "12AB34CD"},
+         "Tavo Interface with LIM-Mode", "Dorvan-GmbH", "12AB34CD"},
         {BoxKind::LumicInterface, KX_LUMIC_IF, KX_LUMIC_IF, B9600, Join({kOlderProbe, kLimProbe}),
          "Kalvex Lumic Interface (58316)", "Lumic Interface", "Kalvex", "00000001"},
         {BoxKind::LumicInterface, KX_TAVO_IF_LIM, KX_LUMIC_IF, B9600, Join({kOlderProbe, kLimProbe}),
          "Kalvex Lumic Interface (58316)", "Lumic Interface", "Kalvex", "00000001"},
         {BoxKind::LumicInterface, KX_LUMIC_IF_SLAVE, KX_LUMIC_IF_SLAVE, B9600, Join({kOlderProbe, kLimProbe}),
-         "Kalvex Lumic Interface with Extension Module", "Lumic Interface with Ext", "Kalvex",
+         "Kalvex Lumic Interface with Extension Module", "Lumic Interface with Extension Module", "Kalvex",
          "00000001"},
     };
     for (const auto& c : cases) {

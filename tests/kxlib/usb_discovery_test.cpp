@@ -86,7 +86,7 @@ TEST_F(UsbDiscoveryTest, DeviceNameDecidesTheType) {
 }
 
 TEST_F(UsbDiscoveryTest, StringDescriptorsMustLeaveRoomForTheTerminator) {
-    // deviceName is 25 bytes wide, serialText 10.
+    // A USB device name takes at most 25 bytes, a serial text 10.
     const std::string name24(24, 'N');
     const std::string name25(25, 'N');
     auto fits = BoxDevice(name24, 0);
