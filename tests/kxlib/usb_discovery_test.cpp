@@ -225,6 +225,21 @@ TEST_F(UsbDiscoveryTest, LinkScanFillsTheSlotsAfterIt) {
     EXPECT_EQ(driver.OpenHandleCount(), 0u);
 }
 
+// A scan reply that comes short is no interface: the sub-channel is left
+// out instead of listed with zeros for the bytes that never came.
+TEST_F(UsbDiscoveryTest, ShortScanReplyListsNoInterface) {
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    const size_t device = driver.AddDevice(LinkDevice(ProcessSerial(0), usbtest::kLinkFirmware044, &link));
+    link->Attach(3, RadioBox({0x33000001, 2, 3}));
+    link->Attach(5, RadioBox({0x55000001, 2, 3}));
+    driver.DeliverFewer(device, KX_IOCTL_VENDOR_IN, 34, 1, 2);  // the scan of sub-channel 3
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_EQ(Slot(0).rfInterfaceCount, 1u);
+    EXPECT_EQ(Slot(1).rfSubChannel, 5u);
+    EXPECT_STREQ(Slot(1).serialText[0], "55000001");
+}
+
 TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {
     driver.AddDevice(LinkDevice(ProcessSerial(0), usbtest::kLinkFirmware044));
     driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
