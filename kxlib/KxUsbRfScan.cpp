@@ -85,7 +85,7 @@ void ListKxRfInterfaces(uint32_t linkIndex) {
         if (!ScanSubChannel(link, s, reply)) {
             continue;
         }
-        state.usbDeviceCount += 1;
+        KxUsbDeviceCount().fetch_add(1);
         last += 1;
         FillRfSlot(state.usbSlots[last], last, link, s, reply);
         link.rfInterfaceCount += 1;
