@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "kxlib/UsbLibFixture.h"
 
@@ -238,6 +240,30 @@ TEST_F(UsbDiscoveryTest, ShortScanReplyListsNoInterface) {
     EXPECT_EQ(Slot(0).rfInterfaceCount, 1u);
     EXPECT_EQ(Slot(1).rfSubChannel, 5u);
     EXPECT_STREQ(Slot(1).serialText[0], "55000001");
+}
+
+// GetKxUsbDeviceCount takes no lock: another thread may ask while the
+// library starts and lists, and sees a count between none and all.  Under
+// ThreadSanitizer this also checks that every access to the count agrees.
+TEST_F(UsbDiscoveryTest, CountIsReadWhileTheLibraryStartsAndLists) {
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(0)));
+    driver.AddDevice(LinkDevice(ProcessSerial(1), usbtest::kLinkFirmware044, &link));
+    link->Attach(3, RadioBox({0x33000001, 2, 3}));
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> highest{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            highest.store(std::max(highest.load(), GetKxUsbDeviceCount()));
+        }
+    });
+    Start();
+    for (int round = 0; round < 20 && InitKxUsbDeviceList() == 0; ++round) {
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 3u);
+    EXPECT_LE(highest.load(), 3u);
 }
 
 TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {
