@@ -1,5 +1,6 @@
 #include "loader/DeviceReads.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "loader/FormatText.h"
@@ -21,6 +22,16 @@ std::string UsbListLine(uint32_t index) {
     const std::string firmware = FormatText(texts::UsbFirmwarePart, OrEmpty(GetKxFirmwareText(handle)));
     const char* format = GetKxDeviceTyp(handle) == KX_TAVO_IF_OVER_RF ? texts::UsbLineOverRadio : texts::UsbLine;
     return FormatText(format, static_cast<int>(index), name.c_str(), serial.c_str(), firmware.c_str());
+}
+
+// An interface reached by radio answers the serial number request through
+// its VU Vede Vazi, which gives its own; the interface's number came with the
+// listing, as its list line shows it.
+uint32_t SerialNumberOf(KxDeviceHandle handle, uint32_t type) {
+    if (type == KX_TAVO_IF_OVER_RF) {
+        return static_cast<uint32_t>(std::strtoul(OrEmpty(GetKxSerialNumberText(handle)), nullptr, 16));
+    }
+    return GetKxSerialNr(handle);
 }
 
 }  // namespace
@@ -74,7 +85,7 @@ DeviceCheckRead ReadDeviceCheck(KxDeviceHandle handle) {
     uint8_t layout[kCheckLayoutBufferSize] = {};
     read.layoutResult = GetKxMemoryLayout(handle, layout, sizeof layout);
     if (read.layoutResult != 0) return read;
-    read.serialNumber = GetKxSerialNr(handle);
+    read.serialNumber = SerialNumberOf(handle, read.type);
     read.firmware = FirmwareVersion::FromPacked(GetKxFirmware(handle));
     if (FirmwareIsNewEnough(read.firmware)) {
         read.blocks = ReadMemoryBlocks(handle);

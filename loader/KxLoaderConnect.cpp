@@ -4,6 +4,7 @@
 
 #include "loader/FormatText.h"
 #include "loader/ControlIds.h"
+#include "loader/InfoTexts.h"
 #include "loader/KxLoaderDlg.h"
 #include "loader/LoaderPanels.h"
 #include "loader/LoaderTexts.h"
@@ -12,13 +13,6 @@ namespace {
 
 constexpr uint32_t kCommParam = 5;
 constexpr int kUsbChoice = 5;
-
-const char* DeviceTypeLabel(uint32_t type) {
-    for (const texts::DeviceTypeLabel& entry : texts::DeviceTypeLabels) {
-        if (entry.type == type) return entry.label;
-    }
-    return texts::UnknownDeviceType;
-}
 
 }  // namespace
 
@@ -68,6 +62,9 @@ void KxLoaderDlg::ConnectComm(uint32_t port) {
 void KxLoaderDlg::ScanUsb() {
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
+    // The closed device's data goes from the screen with it, until a line is chosen.
+    ShowNoMemoryBlocks();
+    ShowDeviceInfo();
     view_.ExchangeData(true);
     view_.ListResetContent();
     state_.selectedUsbIndex = -1;
@@ -109,7 +106,15 @@ void KxLoaderDlg::ScanUsb() {
         });
 }
 
+bool KxLoaderDlg::SelectedUsbDeviceIsConnected() {
+    return state_.connectionKind == kUsbOpened && state_.deviceInfoValid &&
+           state_.selectedUsbIndex == view_.ListGetCurSel();
+}
+
 void KxLoaderDlg::SelectUsbDevice() {
+    // A click on the line already connected changes nothing; on any other
+    // line, or one whose device is not open, it (re)opens the device.
+    if (SelectedUsbDeviceIsConnected()) return;
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
     // The list is sorted and its lines begin with the right-aligned index, so
@@ -121,6 +126,7 @@ void KxLoaderDlg::SelectUsbDevice() {
     view_.ExchangeData(false);
 
     if (state_.selectedUsbIndex == -1) {
+        ShowNoMemoryBlocks();  // the selection was cleared: offline
         view_.ExchangeData(false);
         ShowDeviceInfo();
         return;
@@ -201,16 +207,7 @@ void KxLoaderDlg::CheckDevice(const DeviceCheckRead& read) {
 }
 
 void KxLoaderDlg::ShowDeviceInfo() {
-    const FirmwareVersion& v = state_.firmwareVersion;
-    std::string firmware = texts::NoFirmware;
-    if (v.a != 0 || v.b != 0) {
-        // b and d always at least two digits, c always two.
-        const char* format = v.b < 10 ? (v.d < 10 ? "%d.0%d.%02d.0%d" : "%d.0%d.%02d.%2d")
-                                      : (v.d < 10 ? "%d.%2d.%02d.0%d" : "%d.%2d.%02d.%2d");
-        firmware = FormatText(format, v.a, v.b, v.c, v.d);
-    }
-    SetText(ctl::FirmwareText, firmware);
-    SetText(ctl::SerialNumberText, state_.deviceInfoValid ? FormatText(texts::SerialNumberFormat, state_.serialNumber)
-                                                          : std::string(texts::NoSerialNumber));
-    SetText(ctl::DeviceTypeText, FormatText("%s", DeviceTypeLabel(state_.deviceType)));
+    SetText(ctl::FirmwareText, FirmwareText(state_.firmwareVersion));
+    SetText(ctl::SerialNumberText, SerialNumberText(state_.deviceInfoValid != 0, state_.serialNumber));
+    SetText(ctl::DeviceTypeText, DeviceTypeText(state_.deviceType));
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "loader/FormatText.h"
+#include "loader/InfoTexts.h"
 #include "loader/LoaderPanels.h"
 #include "loader/LoaderTexts.h"
 
@@ -48,10 +49,7 @@ void KxLoaderDlg::StartUp() {
 
     // The version line comes before the library is initialised, so it is
     // there even when the initialisation fails.
-    const uint32_t version = GetKxLibVersion();
-    SetText(ctl::VersionLine, FormatText(texts::VersionLineFormat, 0, 2,
-                                         static_cast<int>((version >> 8) & 0xFF),
-                                         static_cast<int>(version & 0xFF)));
+    SetText(ctl::VersionLine, VersionLineText(GetKxLibVersion()));
 
     const uint32_t result = InitKxLib();
     if (result == KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) {

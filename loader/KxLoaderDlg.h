@@ -118,9 +118,14 @@ private:
     void EnableProgramRow(uint32_t program, bool enabled);
     void ShowDisconnectedPanels();
     void ShowRunningProgram(uint32_t running);
+    // The image fitted to the memory layout shown, and its outcome in the panel.
+    void FitImage();
+    void RefitImageToNewLayout();
+    void EnableDownloadChoices(bool connected);
     // One program row as read; false when a read error or a running program
     // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
+    bool SelectedUsbDeviceIsConnected();
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 

@@ -2,6 +2,7 @@
 // and fit, then sending the image to the box.
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "loader/FormatText.h"
 #include "loader/KxLoaderDlg.h"
@@ -17,6 +18,22 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(30);
 constexpr uint32_t kReportsPerClockCheck = 256;
 
 int AsInt(uint32_t value) { return static_cast<int>(value); }
+
+MemoryBlockAddresses ProgramBlocks(const uint32_t (&layout)[kMemoryLayoutEntries]) {
+    MemoryBlockAddresses blocks;
+    blocks.flash1Start = layout[kFlash1Start];
+    blocks.flash1End = layout[kFlash1End];
+    blocks.flash2Start = layout[kFlash2Start];
+    blocks.flash2End = layout[kFlash2End];
+    blocks.ramStart = layout[kRamStart];
+    blocks.ramEnd = layout[kRamEnd];
+    return blocks;
+}
+
+bool SameBlocks(const MemoryBlockAddresses& a, const MemoryBlockAddresses& b) {
+    return std::tie(a.flash1Start, a.flash1End, a.flash2Start, a.flash2End, a.ramStart, a.ramEnd) ==
+           std::tie(b.flash1Start, b.flash1End, b.flash2Start, b.flash2End, b.ramStart, b.ramEnd);
+}
 
 }  // namespace
 
@@ -46,9 +63,32 @@ void KxLoaderDlg::ShowPendingProgress() {
     view_.ExchangeData(false);
 }
 
+void KxLoaderDlg::FitImage() {
+    const MemoryBlockAddresses blocks = ProgramBlocks(state_.memoryLayout);
+    FitHexImage(state_.image, blocks);
+    state_.imageFittedTo = blocks;
+    SetText(ctl::FitMessage, state_.image.fitMessage);
+    SetText(ctl::DownloadStatus, texts::Blank);
+}
+
+// A box with another layout: the image is fitted again before it can go.
+void KxLoaderDlg::RefitImageToNewLayout() {
+    const bool fitted = state_.imageFittedTo.has_value();
+    if (fitted && !SameBlocks(*state_.imageFittedTo, ProgramBlocks(state_.memoryLayout))) FitImage();
+}
+
+// "Download File", the name and Autostart go with a fitted image; Autostart
+// only with one for Flash 1, the one block that starts by itself.
+void KxLoaderDlg::EnableDownloadChoices(bool connected) {
+    const bool ready = connected && state_.image.downloadReady != 0;
+    EnableAll(panels::DownloadChoices, ready);
+    view_.EnableControl(ctl::Autostart, ready && state_.image.downloadBlock == kFlash1);
+}
+
 void KxLoaderDlg::ReadHexFile() {
     HexReadResult& image = state_.image;
     ResetHexRead(image);
+    state_.imageFittedTo.reset();
     view_.ExchangeData(true);
     SetText(ctl::MinAddress, FormatText(texts::ZeroAddressFormat, image.imageMin));
     SetText(ctl::MaxAddress, FormatText(texts::ZeroAddressFormat, image.imageMax));
@@ -64,36 +104,26 @@ void KxLoaderDlg::ReadHexFile() {
         view_.EnableControl(ctl::HexFilePath, true);
         view_.ExchangeData(false);
         view_.RedrawNow();
+    } else {
+        SetText(ctl::HexFilePath, image.hexFilePath);  // no file: the last one's path goes
     }
     // A cancelled choice reads empty content: the image is cleared and fits nothing.
     progress_ = PendingProgress{};
     ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
     ShowPendingProgress();
 
-    view_.EnableControl(ctl::Autostart, false);
-    if (image.hexReadError != 0) return;
-
-    view_.EnableControl(ctl::NameLabel, false);
-    view_.EnableControl(ctl::DownloadName, false);
-    view_.EnableControl(ctl::DownloadFile, true);
-    view_.ExchangeData(true);
-    SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageMax - image.imageMin + 1)));
-    view_.ExchangeData(false);
-
-    MemoryBlockAddresses blocks;
-    blocks.flash1Start = state_.memoryLayout[kFlash1Start];
-    blocks.flash1End = state_.memoryLayout[kFlash1End];
-    blocks.flash2Start = state_.memoryLayout[kFlash2Start];
-    blocks.flash2End = state_.memoryLayout[kFlash2End];
-    blocks.ramStart = state_.memoryLayout[kRamStart];
-    blocks.ramEnd = state_.memoryLayout[kRamEnd];
-    FitHexImage(image, blocks);
-    if (image.downloadBlock == kFlash1) view_.EnableControl(ctl::Autostart, true);  // autostart: Flash 1 only
-    SetText(ctl::FitMessage, image.fitMessage);
-    SetText(ctl::DownloadStatus, texts::Blank);
-    if (image.downloadReady != 0) {
-        for (int id : panels::FittedImage) view_.EnableControl(id, true);
+    if (image.hexReadError != 0) {
+        SetText(ctl::FitMessage, texts::Blank);  // no fit: the last file's result goes
+    } else {
+        view_.ExchangeData(true);
+        SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageMax - image.imageMin + 1)));
+        view_.ExchangeData(false);
+        FitImage();
+        if (image.downloadReady != 0) {
+            for (int id : panels::FittedImage) view_.EnableControl(id, true);
+        }
     }
+    EnableDownloadChoices(true);
 }
 
 void KxLoaderDlg::DownloadFile() {

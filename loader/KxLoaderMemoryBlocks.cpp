@@ -26,6 +26,7 @@ void KxLoaderDlg::EnablePanels(bool enabled) {
     }
     EnableAll(panels::DownloadBase, enabled);
     EnableAll(panels::DownloadReady, enabled && state_.image.downloadReady != 0);
+    EnableDownloadChoices(enabled);
     view_.EnableControl(ctl::MemoryBlocksGroup, enabled);
 }
 
@@ -97,6 +98,7 @@ void KxLoaderDlg::ShowMemoryBlocks(const MemoryBlocksRead& read) {
         state_.memoryLayout[index] = read.layout[index];
         SetText(panels::LayoutTexts[index], FormatText(texts::AddressFormat, state_.memoryLayout[index]));
     }
+    RefitImageToNewLayout();
 
     EnablePanels(true);
 

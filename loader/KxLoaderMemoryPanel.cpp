@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint32_t kMemoryReadSize = 64;
 constexpr int kBytesShown = 10;
+constexpr uint32_t kLargestByte = 0xFF;
 
 }  // namespace
 
@@ -35,7 +36,12 @@ void KxLoaderDlg::WriteMemoryByte() {
     view_.ExchangeData(true);
     const uint32_t address = ParseHexNumber(fields_.writeAddressText);
     const uint32_t value = ParseHexNumber(fields_.writeDataText);
-    // The value goes whole; the library writes its low byte.
+    // Only a byte is written: a longer number would lose its upper digits.
+    if (value > kLargestByte) {
+        view_.ShowMessage(texts::NotAByteValue);
+        view_.ExchangeData(false);
+        return;
+    }
     const uint32_t result = WriteKxMemoryData(state_.deviceHandle, value, address);
     if (result != 0) ReportKxError("WriteKxMemoryData", result);
     view_.ExchangeData(false);

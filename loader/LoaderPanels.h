@@ -58,13 +58,16 @@ constexpr int ReadWriteTexts[] = {
 
 // Download panel: usable whenever a box is connected ...
 constexpr int DownloadBase[] = {
-    ctl::DownloadGroup, ctl::ReadHexFile, ctl::NameLabel, ctl::HexFilePath, ctl::DownloadName,
+    ctl::DownloadGroup, ctl::ReadHexFile, ctl::HexFilePath,
 };
-// ... and only with an image that fits.
+// ... and only with an image that fits (Autostart only for Flash 1).
 constexpr int DownloadReady[] = {
     ctl::DownloadFile, ctl::Autostart, ctl::MinAddressLabel, ctl::MaxAddressLabel, ctl::SizeLabel,
     ctl::FitMessage, ctl::DownloadStatus, ctl::MinAddress, ctl::MaxAddress, ctl::Size,
+    ctl::NameLabel, ctl::DownloadName,
 };
+// What starts a download: enabled exactly while the image fits.
+constexpr int DownloadChoices[] = {ctl::DownloadFile, ctl::NameLabel, ctl::DownloadName};
 // Enabled in this order when a read image fits.
 constexpr int FittedImage[] = {
     ctl::MinAddressLabel, ctl::MaxAddressLabel, ctl::SizeLabel, ctl::FitMessage, ctl::DownloadStatus,

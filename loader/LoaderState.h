@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "image/HexImage.h"
 #include "kxlib/KxLib.h"
@@ -50,4 +51,6 @@ struct LoaderState {
     // The last HEX read: file, address range, size, errors, and the block the
     // image fits (downloadReady, downloadBlock).
     HexReadResult image;
+    // The program blocks the image was last fitted against; none while no fit was made.
+    std::optional<MemoryBlockAddresses> imageFittedTo;
 };

@@ -73,6 +73,9 @@ constexpr const char* ProgramRunning = "Program is running / Programm l\xE4" "uf
 // Memory panel.
 constexpr const char* ByteFormat = "%.2X";
 constexpr const char* RowAddressFormat = "%.5X:";
+constexpr const char* NotAByteValue =
+    "FEHLER\nDaten: bitte einen Bytewert von 00 bis FF eingeben.\n"
+    "\nERROR\nData: please enter a byte value from 00 to FF.";
 
 // Download panel.
 constexpr const char* ChooseFileTitle = "Select Tavo-Interface Downloadfile";

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev
+  libusb-1.0-0-dev umockdev libumockdev-dev
   clang libclang-rt-14-dev
   srecord binutils
   fonts-dejavu-core

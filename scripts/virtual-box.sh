@@ -1,7 +1,8 @@
 # Sourced by the scripts that start KxLoader: the virtual box for a machine
 # without a real one.  Needs bash.
 #
-#   real_box_configured        true when KXLIB_COM1..4 or KXLIB_USB_DRIVER is set
+#   real_box_configured        true when KXLIB_COM1..4, KXLIB_USB_DRIVER or
+#                              KXLIB_USB_IDS is set
 #   start_virtual_box BUILDDIR starts kxbox on a pseudo-terminal, points COM1 at
 #                              it and chooses the simulated USB driver; the box
 #                              stops when the script exits
@@ -12,7 +13,7 @@ real_box_configured() {
     name="KXLIB_COM$n"
     [[ -n "${!name:-}" ]] && return 0
   done
-  [[ -n "${KXLIB_USB_DRIVER:-}" ]]
+  [[ -n "${KXLIB_USB_DRIVER:-}" || -n "${KXLIB_USB_IDS:-}" ]]
 }
 
 stop_virtual_box() {

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <string>
 
+#include "kxlib/platform/usb/KxLibusbDriver.h"
+
 namespace {
 
 // The table chosen by KxSetUsbDriver; it outlives InitKxLib's clearing of
@@ -57,9 +59,17 @@ const KxUsbDriverOps* BindSimModule(KxLibState& state) {
     return ops;
 }
 
-bool SimDriverWanted() {
+// KXLIB_USB_DRIVER: "sim" the simulated driver, "none" no USB support; unset,
+// "libusb" or anything else real devices through libusb.
+bool DriverChoiceIs(const char* name) {
     const char* choice = std::getenv("KXLIB_USB_DRIVER");
-    return choice != nullptr && std::strcmp(choice, "sim") == 0;
+    return choice != nullptr && std::strcmp(choice, name) == 0;
+}
+
+const KxUsbDriverOps* BindChosenByEnvironment(KxLibState& state) {
+    if (DriverChoiceIs("sim")) return BindSimModule(state);
+    if (DriverChoiceIs("none")) return nullptr;
+    return KxLibusbDriverOps();
 }
 
 }  // namespace
@@ -67,11 +77,12 @@ bool SimDriverWanted() {
 const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state) {
     state.driverModule = nullptr;
     state.usbDriver = gChosenDriver;
-    if (state.usbDriver == nullptr && SimDriverWanted()) state.usbDriver = BindSimModule(state);
+    if (state.usbDriver == nullptr) state.usbDriver = BindChosenByEnvironment(state);
     return state.usbDriver;
 }
 
 void KxUnbindUsbDriver(KxLibState& state) {
+    if (state.usbDriver == KxLibusbDriverOps()) KxLibusbDriverRelease();
     state.usbDriver = nullptr;
     gChosenDriver = nullptr;
     if (state.driverModule != nullptr) dlclose(state.driverModule);

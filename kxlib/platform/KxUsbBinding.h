@@ -9,9 +9,10 @@ constexpr const char* kKxSimUsbModule = "libkxsimusb.so";
 constexpr const char* kKxSimUsbEntry = "KxSimUsbDriverOps";
 
 // Binds the driver the library is to use and stores it (and a loaded module)
-// in the state: the table given to KxSetUsbDriver, else the simulated driver
-// module when KXLIB_USB_DRIVER is "sim", taken only from this library's own
-// directory.  Null when there is none.
+// in the state: the table given to KxSetUsbDriver, else by KXLIB_USB_DRIVER the
+// simulated driver module ("sim", taken only from this library's own
+// directory), none ("none"), or the libusb driver (unset, "libusb").  Null
+// when there is none.
 const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state);
 
 // Forgets the bound driver and the table chosen by KxSetUsbDriver, and

@@ -13,6 +13,12 @@ constexpr int kHeadW = 44, kHeadH = 8;
 constexpr int kByteX[10] = {340, 355, 370, 385, 401, 415, 430, 445, 460, 475};
 constexpr int kBlockX[5] = {37, 87, 137, 187, 231};
 
+// The device information values reach to the panels' right edge, where
+// nothing else stands: the device type names need more than twice the room
+// of the other values, and the whole layout would otherwise have to grow
+// twice as wide for them.
+constexpr int kInfoValueX = 411, kInfoValueW = 575 - kInfoValueX;
+
 #define BYTE_LABEL(k) {ctl::ByteColumnLabel[k], K::Text, "55", {kByteX[k], 169, 12, 10}}
 #define BYTE_VALUE(k) {ctl::ByteValue[k], K::Text, "55", {kByteX[k], 179, 12, 10}}
 #define BLOCK_START(k) {ctl::StartAddress[k], K::Text, "", {kBlockX[k], 169, 40, 8}}
@@ -31,9 +37,9 @@ constexpr ControlTemplate kControls[] = {
     {-1, K::Text, "Device Typ:", {286, 17, 50, 8}},
     {-2, K::Text, "Serialnumber Interface/Device:", {286, 30, 117, 8}},
     {-3, K::Text, "Firmware Interface/Device Firmware:", {286, 41, 120, 8}},
-    {ctl::DeviceTypeText, K::Text, "---", {411, 17, 77, 8}},
-    {ctl::SerialNumberText, K::Text, "---", {411, 30, 45, 8}},
-    {ctl::FirmwareText, K::Text, "---", {411, 41, 71, 8}},
+    {ctl::DeviceTypeText, K::Text, "---", {kInfoValueX, 17, kInfoValueW, 8}},
+    {ctl::SerialNumberText, K::Text, "---", {kInfoValueX, 30, kInfoValueW, 8}},
+    {ctl::FirmwareText, K::Text, "---", {kInfoValueX, 41, kInfoValueW, 8}},
     // Memory Values.
     {ctl::MemoryValuesGroup, K::GroupBox, "Memory Values", {7, 134, 270, 70}},
     {ctl::HeadFlash1, K::Text, "Prog1 (Flash)", {kBlockX[0], 154, kHeadW, kHeadH}},

@@ -17,7 +17,13 @@ DialogUnits DialogUnits::ForFont(const QFont& font) {
     return DialogUnits((letters / 26 + 1) / 2, metrics.height());
 }
 
-int DialogUnits::ToPixelsX(int du) const { return MulDivRounded(du, avgWidth_, 4); }
+DialogUnits DialogUnits::WithWidthInQuarters(int averageCharWidthQuarters, int charHeight) {
+    DialogUnits units(0, charHeight);
+    units.widthQuarters_ = averageCharWidthQuarters;
+    return units;
+}
+
+int DialogUnits::ToPixelsX(int du) const { return MulDivRounded(du, widthQuarters_, 16); }
 int DialogUnits::ToPixelsY(int du) const { return MulDivRounded(du, height_, 8); }
 
 QRect DialogUnits::ToPixels(const DialogUnitRect& r) const {

@@ -11,12 +11,16 @@
 
 class DialogUnits {
 public:
-    DialogUnits(int averageCharWidth, int charHeight) : avgWidth_(averageCharWidth), height_(charHeight) {}
+    DialogUnits(int averageCharWidth, int charHeight) : widthQuarters_(averageCharWidth * 4), height_(charHeight) {}
     // The base units of a font: the average width of the 52 Latin letters,
     // rounded, and the font's height.
     static DialogUnits ForFont(const QFont& font);
+    // Units whose average width is given in quarters of a pixel, so that a
+    // widened layout grows no more than it must.
+    static DialogUnits WithWidthInQuarters(int averageCharWidthQuarters, int charHeight);
 
-    int averageCharWidth() const { return avgWidth_; }
+    int averageCharWidth() const { return widthQuarters_ / 4; }
+    int averageCharWidthQuarters() const { return widthQuarters_; }
     int charHeight() const { return height_; }
     int ToPixelsX(int du) const;
     int ToPixelsY(int du) const;
@@ -24,6 +28,6 @@ public:
     QSize ToPixels(int widthDu, int heightDu) const;
 
 private:
-    int avgWidth_;
+    int widthQuarters_;
     int height_;
 };

@@ -3,6 +3,8 @@
 #include "loader/ControlIds.h"
 #include "loader/qt/AppIcon.h"
 #include "loader/qt/Cp1252.h"
+#include "loader/qt/DeviceListWidget.h"
+#include "loader/qt/DialogFit.h"
 #include "loader/qt/PanelBox.h"
 
 #include <QApplication>
@@ -67,7 +69,7 @@ QtLoaderView::QtLoaderView() : QtLoaderView(QApplication::font()) {}
 
 QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      units_(DialogUnits::ForFont(dialogFont)),
+      units_(FittingDialogUnits(dialogFont, *style())),
       toolkitDialogs_(std::make_unique<ToolkitDialogs>()),
       dialogs_(toolkitDialogs_.get()) {
     setFont(dialogFont);
@@ -113,8 +115,7 @@ void QtLoaderView::CreateControls() {
             widget = autostart_;
             break;
         case ControlKind::ListBox:
-            list_ = new QListWidget(this);
-            list_->setSelectionMode(QAbstractItemView::SingleSelection);
+            list_ = new DeviceListWidget(this);
             list_->setUniformItemSizes(true);
             widget = list_;
             break;
@@ -153,6 +154,7 @@ void QtLoaderView::CreateControls() {
         }
     }
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Dispatch(ctl::DeviceList); });
+    list_->SetSelectedLineClickedHandler([this] { Dispatch(ctl::DeviceList); });
     // The exchange reads the states kept here, not the widgets: it runs on
     // every progress step of a HEX read.
     connect(radios_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {

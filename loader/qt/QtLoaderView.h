@@ -26,13 +26,14 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QListWidget;
+class DeviceListWidget;
 class QLineEdit;
 class QRadioButton;
 
 class QtLoaderView : public QDialog, public LoaderView {
 public:
-    // The dialog's controls are laid out in the dialog units of this font.
+    // The dialog's controls are laid out in the dialog units of this font,
+    // widened so that every text the dialog can show fits whole.
     explicit QtLoaderView(const QFont& dialogFont, QWidget* parent = nullptr);
     QtLoaderView();
     ~QtLoaderView() override;
@@ -107,7 +108,7 @@ private:
     DialogUnits units_;
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
-    QListWidget* list_ = nullptr;
+    DeviceListWidget* list_ = nullptr;
     bool listLinesChanged_ = false;  // lines added or removed since the last RedrawNow
     QButtonGroup* radios_ = nullptr;
     std::array<QRadioButton*, 6> radioButtons_{};

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 
 #include <cstdio>
@@ -27,6 +28,7 @@ public:
 };
 
 constexpr int kPointSize = 10;
+constexpr int kConnectTimeoutMs = 10000;
 
 }  // namespace
 
@@ -52,11 +54,17 @@ int main(int argc, char** argv) {
     loader.View().show();
     static_cast<QAbstractButton*>(loader.View().Control(ctl::Com1))->click();
 
-    // Let the event loop put the stored texts into the controls.
+    // The connection runs in the background; then the event loop puts the
+    // stored texts into the controls.
+    QElapsedTimer waited;
+    waited.start();
+    while (loader.Dialog().Busy() && waited.elapsed() < kConnectTimeoutMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     QApplication::sendPostedEvents();
     QApplication::processEvents();
 
-    if (dialogs.messages != 0) {
+    if (dialogs.messages != 0 || loader.Dialog().Busy()) {
         std::fprintf(stderr, "kxloader_screenshot: the window did not connect over COM1\n");
         return 1;
     }

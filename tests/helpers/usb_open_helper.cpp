@@ -4,6 +4,9 @@
 //                               it, opens it and prints the result in hex.
 //   usb_open_helper --list      lists whatever driver InitKxLib binds by
 //                               itself and prints one line per device.
+//   usb_open_helper --hold N    lists likewise, opens device N, prints the
+//                               result in hex and keeps the device open until
+//                               its standard input ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,11 +41,24 @@ int OpenOwnDevice(const char* serialText) {
     return 0;
 }
 
+int HoldBoundDevice(const char* indexText) {
+    InitKxLib();
+    InitKxUsbDeviceList();
+    const auto index = static_cast<uint32_t>(std::strtoul(indexText, nullptr, 10));
+    std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(index)));
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    CloseKxLib();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) return HoldBoundDevice(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N\n", argv[0]);
         return 2;
     }
     return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1]);

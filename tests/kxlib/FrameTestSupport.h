@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         CloseKxLib();
         KxSetUsbDriver(nullptr);
-        unsetenv("KXLIB_USB_DRIVER");
+        setenv("KXLIB_USB_DRIVER", "none", 1);  // no driver unless a test binds one
     }
 
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "kxlib/platform/usb/KxLibusbDriver.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST_F(FrameTest, CloseForgetsTheChosenDriver) {
     ASSERT_EQ(CloseKxLib(), 0u);
     owned.reset();
 
+    setenv("KXLIB_USB_DRIVER", "none", 1);  // no driver but the chosen one could come
     EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
     EXPECT_EQ(KxState().usbDriver, nullptr);
     EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED);
@@ -97,12 +99,30 @@ TEST_F(FrameTest, ChosenDriverComesBeforeTheEnvironment) {
     EXPECT_EQ(KxState().driverModule, nullptr);
     ASSERT_EQ(CloseKxLib(), 0u);
 
-    // Any other value of the variable brings no driver.
+    // "none" brings no driver.
     KxSetUsbDriver(nullptr);
     setenv("KXLIB_USB_DRIVER", "none", 1);
     EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
     EXPECT_EQ(KxState().usbDriver, nullptr);
-    unsetenv("KXLIB_USB_DRIVER");
+}
+
+// Without a chosen table, real devices go through libusb unless the
+// variable asks for the simulated driver or for none.
+TEST_F(FrameTest, EnvironmentChoosesLibusbUnlessItSaysNone) {
+    struct Case {
+        const char* value;  // null: unset
+        bool libusb;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"libusb", true}, Case{"", true}, Case{"none", false}}) {
+        if (c.value == nullptr) {
+            unsetenv("KXLIB_USB_DRIVER");
+        } else {
+            setenv("KXLIB_USB_DRIVER", c.value, 1);
+        }
+        EXPECT_EQ(InitKxLib(), c.libusb ? 0u : KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << (c.value ? c.value : "unset");
+        EXPECT_EQ(KxState().usbDriver, c.libusb ? KxLibusbDriverOps() : nullptr) << (c.value ? c.value : "unset");
+        ASSERT_EQ(CloseKxLib(), 0u);
+    }
 }
 
 TEST_F(FrameTest, ConcurrentInitInitialisesOnce) {

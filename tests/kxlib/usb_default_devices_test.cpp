@@ -1,5 +1,7 @@
 // The default device set of the simulated driver, and the driver module that
-// InitKxLib loads beside libkxlib.so when KXLIB_USB_DRIVER is "sim".
+// InitKxLib loads beside libkxlib.so when KXLIB_USB_DRIVER is "sim"; "none"
+// gives no USB support.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ TEST(UsbDriverModule, ProgramFindsTheDefaultDevicesBesideTheLibrary) {
               "110|Tavo VU Vede Vazi|00A1B2C3|0.50.0.01\n"
               "80|Tavo Interface (RF:3)|12AB0303|1.58.0.03\n"
               "80|Tavo Interface (RF:5)|12AB0505|1.58.0.03\n");
-    EXPECT_EQ(RunHelper("env -u KXLIB_USB_DRIVER"), "E0001107 E000128B 0\n");
+    EXPECT_EQ(RunHelper("env KXLIB_USB_DRIVER=none"), "E0001107 E000128B 0\n");
 }
 
 // Reads the name of the Flash 1 program of an open direct device.

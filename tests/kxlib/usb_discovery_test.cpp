@@ -1,6 +1,8 @@
 // InitKxUsbDeviceList over the simulated driver: the walk, the descriptors,
 // the device names that decide the type, and the radio scan behind a VU Vede
 // Vazi.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,7 +301,9 @@ TEST_F(UsbDiscoveryTest, ListingIsRefusedWhileADeviceIsOpen) {
 
 TEST_F(UsbDiscoveryTest, WithoutDriverUsbOperationsAreRefused) {
     ASSERT_EQ(KxSetUsbDriver(nullptr), 0u);
+    setenv("KXLIB_USB_DRIVER", "none", 1);
     EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
+    unsetenv("KXLIB_USB_DRIVER");
     EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED);
 }
 

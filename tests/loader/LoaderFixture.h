@@ -108,13 +108,15 @@ protected:
         ::setenv("KXLIB_COM2", "/nonexistent/kxloader-com2", 1);
         ::setenv("KXLIB_COM3", "/nonexistent/kxloader-com3", 1);
         ::setenv("KXLIB_COM4", "/nonexistent/kxloader-com4", 1);
-        ::unsetenv("KXLIB_USB_DRIVER");
+        // Without the simulated driver: no USB support, not this machine's boxes.
+        ::setenv("KXLIB_USB_DRIVER", "none", 1);
     }
 
     void TearDown() override {
         dialog.reset();
         CloseKxLib();
         KxSetUsbDriver(nullptr);
+        ::unsetenv("KXLIB_USB_DRIVER");
     }
 
     // Starts the dialog; with USB unless told otherwise.

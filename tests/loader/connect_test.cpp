@@ -167,14 +167,31 @@ TEST_F(ScanUsb, IndentsInterfacesReachedOverRadio) {
                                     " 0:   Tavo VU Vede Vazi    \t    SN: 00A1B2C3    FW: 0.50.0.01 ",
                                     " 1:     Tavo Interface (RF:3)\t    SN: 12AB34CD    FW: 1.58.0.03 ",
                                     " 2:     Tavo Interface (RF:5)\t    SN: 00000777    FW: 2.01.2.03 "}));
+}
 
-    SelectLine(1);
-    EXPECT_TRUE(view.messages.empty());
-    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "KX Tavo Interface (over VU Vede Vazi)");
-    // The serial number is asked of the device on USB: the radio link.
-    EXPECT_EQ(view.Text(ctl::SerialNumberText), "A1B2C3 (hex) ");
-    EXPECT_EQ(view.Text(ctl::FirmwareText), "1.58.00.03");
-    EXPECT_TRUE(view.Enabled(ctl::MemoryBlocksGroup));
+// Formerly both showed the serial number of the VU Vede Vazi, so that two
+// interfaces looked the same.
+TEST_F(ScanUsb, AnInterfaceReachedOverRadioShowsItsOwnSerialNumberNotTheLinks) {
+    auto link = std::make_shared<kxsim::VirtualRadioLink>();
+    kxsim::BoxIdentity second = kxsim::DemoIdentity();
+    second.serialNumbers[0] = 0x00000777;
+    link->Attach(3, box);
+    link->Attach(5, std::make_shared<kxsim::VirtualBox>(second));
+    AddUsbBox(link, UsbIdentity("Tavo VU Vede Vazi", "00A1B2C3", 0x00320001));
+    StartDialog();
+    Click(ctl::Usb);
+    const struct {
+        int line;
+        const char* serial;
+    } interfaces[] = {{1, "12AB34CD (hex) "}, {2, "777 (hex) "}};
+    for (const auto& reached : interfaces) {
+        SelectLine(reached.line);
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_EQ(view.Text(ctl::DeviceTypeText), "KX Tavo Interface (over VU Vede Vazi)");
+        EXPECT_EQ(view.Text(ctl::SerialNumberText), reached.serial) << "line " << reached.line;
+        EXPECT_EQ(view.Text(ctl::FirmwareText), "1.58.00.03");
+        EXPECT_TRUE(view.Enabled(ctl::MemoryBlocksGroup));
+    }
 }
 
 TEST_F(ScanUsb, WithoutDevicesSaysSoInTheDisabledList) {
@@ -186,19 +203,29 @@ TEST_F(ScanUsb, WithoutDevicesSaysSoInTheDisabledList) {
     EXPECT_EQ(view.CheckedRadio(), 5);
 }
 
-TEST_F(ScanUsb, ClosesAConnectedDeviceButLeavesItsDisplay) {
+// Formerly the closed device's data stayed on screen with the panels enabled,
+// and every action reported an unknown handle.
+TEST_F(ScanUsb, ClosesAConnectedDeviceAndShowsNoDeviceUntilALineIsChosen) {
+    kxsim::BoxIdentity onUsb = kxsim::DemoIdentity();
+    onUsb.serialNumbers[0] = 0x42;
+    AddUsbBox(std::make_shared<kxsim::VirtualBox>(onUsb), UsbIdentity("Tavo Interface", "00000042", 0x013A0003));
     StartDialog();
     ConnectCom1();
     view.TypeText(ctl::WriteData, "kept");
     Click(ctl::ScanUsb);
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(dialog->State().deviceHandle, nullptr);
-    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "KX Tavo Interface (COM connected)");
+    ExpectNoDeviceShown(view);
+    for (int id : {ctl::Stop, ctl::StartProgram[0], ctl::Read, ctl::Write, ctl::DownloadFile})
+        EXPECT_FALSE(view.Enabled(id)) << id;
     EXPECT_EQ(view.Text(ctl::WriteData), "kept");
     EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
-    // The panels still look connected; their operations report the missing device.
-    Click(ctl::Stop);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("StopKxProgram", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
+    EXPECT_EQ(view.CheckedRadio(), 1) << "\"Scan USB\" leaves the radio group as it was";
+
+    SelectLine(0);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::SerialNumberText), "42 (hex) ");
+    EXPECT_TRUE(view.Enabled(ctl::Read));
 }
 
 TEST_F(ScanUsb, PositionOfALineIsItsDeviceIndex) {
@@ -239,6 +266,54 @@ TEST_F(SelectUsbDevice, AcceptsATavoInterfaceOnUsb) {
     EXPECT_EQ(dialog->State().connectionKind, 50u);
     EXPECT_EQ(dialog->State().deviceType, 60u);
     EXPECT_TRUE(view.Enabled(ctl::MemoryBlocksGroup));
+}
+
+// Formerly the device was closed while the panels stayed enabled, and every
+// later action reported an unknown handle.
+TEST_F(SelectUsbDevice, ClearingTheSelectionLeavesTheDialogOffline) {
+    AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    StartDialog();
+    Click(ctl::ScanUsb);
+    SelectLine(0);
+    ASSERT_TRUE(view.Enabled(ctl::Stop));
+    SelectLine(-1);  // Ctrl+click on the selected line
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(dialog->State().deviceHandle, nullptr);
+    EXPECT_EQ(usb.OpenHandleCount(), 0u);
+    ExpectNoDeviceShown(view);
+    for (int id : {ctl::Stop, ctl::StartProgram[0], ctl::Read, ctl::Write, ctl::DownloadName})
+        EXPECT_FALSE(view.Enabled(id)) << id;
+    for (int id : ctl::ProgramName) EXPECT_EQ(view.Text(id), "");
+    EXPECT_TRUE(view.Enabled(ctl::DeviceList)) << "a line can be chosen again";
+}
+
+// Formerly a click on the selected line did nothing, so a device that failed
+// to open could only be retried by way of another line.
+TEST_F(SelectUsbDevice, ClickingTheSelectedLineAgainRetriesADeviceThatIsNotOpen) {
+    const size_t device = AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    StartDialog();
+    Click(ctl::ScanUsb);
+    usb.SetOpenable(device, false);
+    SelectLine(0);
+    EXPECT_EQ(TakeMessages().size(), 2u) << "the failed open and the type of no device";
+    ExpectNoDeviceShown(view);
+
+    usb.SetOpenable(device, true);
+    SelectLine(0);  // the same line, still selected
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::SerialNumberText), "12AB34CD (hex) ");
+    EXPECT_TRUE(view.Enabled(ctl::MemoryBlocksGroup));
+    const uint32_t handles = usb.OpenHandleCount();
+
+    // The connected line clicked once more: the connection stays as it is.
+    box->ClearRecords();
+    view.TypeText(ctl::ReadAddress, "1238");
+    SelectLine(0);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(box->CommandLog(), std::vector<kxsim::BoxCommand>{}) << "not opened and read again";
+    EXPECT_EQ(usb.OpenHandleCount(), handles);
+    EXPECT_EQ(dialog->State().connectionKind, 50u);
+    EXPECT_EQ(view.Text(ctl::ReadAddress), "1238");
 }
 
 struct RefusedUsbCase {

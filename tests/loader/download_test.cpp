@@ -70,23 +70,23 @@ TEST_F(DownloadFlow, SizeIsTheSpanOfTheImageGapsIncluded) {
     EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
 }
 
-TEST_F(DownloadFlow, CancellingClearsTheImageAndKeepsTheOldPath) {
+// Formerly the old file's path stayed on screen and "Download File" stayed
+// enabled, doing nothing when clicked.
+TEST_F(DownloadFlow, CancellingClearsTheImageAndItsPathAndDisablesDownload) {
     HexFile file(HexImageText(0x10000, 32));
     ReadFile(file);
     Click(ctl::ReadHexFile);  // no answer scripted: the user cancels
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
+    EXPECT_EQ(view.Text(ctl::HexFilePath), "");
     EXPECT_EQ(view.Text(ctl::MinAddress), "ffffffffh");
     EXPECT_EQ(view.Text(ctl::MaxAddress), "0h");
     EXPECT_EQ(view.Text(ctl::Size), "2");
     EXPECT_EQ(view.Text(ctl::FitMessage), "Wrong START address!   ");
-    EXPECT_FALSE(view.Enabled(ctl::DownloadName));
-    EXPECT_FALSE(view.Enabled(ctl::NameLabel));
-    EXPECT_FALSE(view.Enabled(ctl::Autostart));
-    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+    for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::NameLabel, ctl::Autostart})
+        EXPECT_FALSE(view.Enabled(id)) << id;
     EXPECT_EQ(dialog->State().image.downloadReady, 0);
 
-    Click(ctl::DownloadFile);  // does nothing
+    dialog->DownloadFile();  // as if it were clicked: nothing
     EXPECT_TRUE(view.messages.empty());
     EXPECT_FALSE(BoxSawADownload());
     EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
@@ -112,20 +112,26 @@ TEST_F(DownloadFlow, AnImageThatDoesNotFitCannotBeDownloaded) {
         EXPECT_TRUE(view.messages.empty());
         EXPECT_EQ(view.Text(ctl::FitMessage), c.message);
         EXPECT_FALSE(view.Enabled(ctl::DownloadName));
-        Click(ctl::DownloadFile);
+        EXPECT_FALSE(view.Enabled(ctl::DownloadFile)) << "formerly enabled, doing nothing";
+        dialog->DownloadFile();
         EXPECT_TRUE(view.messages.empty());
         EXPECT_FALSE(BoxSawADownload());
     }
 }
 
-TEST_F(DownloadFlow, AReadErrorIsShownAndStopsThePanel) {
+// Formerly the previous file's fit message stayed, and "Download File" with
+// it, doing nothing when clicked.
+TEST_F(DownloadFlow, AReadErrorIsShownAndClearsThePreviousFilesFit) {
+    HexFile good(HexImageText(0x10000, 32));
+    ReadFile(good);
     HexFile file(HexRecord(0, 0, {1, 2}) + ":0100000001FF\r\n");  // wrong checksum
     ReadFile(file);
     EXPECT_EQ(view.messages,
               std::vector<std::string>{"KxLoaderDlg/2518 - FEHLER: Checksumme stimmt nicht. Soll: FF  Ist: FE"});
-    EXPECT_FALSE(view.Enabled(ctl::Autostart));
-    EXPECT_FALSE(view.Enabled(ctl::DownloadFile));
-    EXPECT_EQ(view.Text(ctl::FitMessage), "Message") << "no fit";
+    EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
+    EXPECT_EQ(view.Text(ctl::FitMessage), " ") << "no fit";
+    for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::NameLabel, ctl::Autostart})
+        EXPECT_FALSE(view.Enabled(id)) << id;
     EXPECT_EQ(dialog->State().image.downloadReady, 0);
 }
 
@@ -208,7 +214,9 @@ TEST_F(DownloadFlow, TheNameTravelsAsEightyBytes) {
     }
 }
 
-TEST_F(DownloadFlow, AutostartOnlyForFlash1) {
+// Formerly the refresh after a download enabled Autostart for any fitted
+// image, where it was silently ignored.
+TEST_F(DownloadFlow, AutostartIsOfferedForFlash1ImagesOnlyAlsoAfterARefresh) {
     HexFile flash1(HexImageText(0x10000, 8));
     ReadFile(flash1);
     Click(ctl::Autostart);
@@ -225,10 +233,49 @@ TEST_F(DownloadFlow, AutostartOnlyForFlash1) {
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(box->Program(kxsim::kFlash2).mode, 1) << "a greyed \"only Flash 1\" tick starts nothing";
 
-    // After the refresh the box is usable again; a tick still means Flash 1 only.
-    EXPECT_TRUE(view.Enabled(ctl::Autostart));
+    // The refresh after the download keeps it greyed, for RAM as well.
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    HexFile ram(HexImageText(0x90000, 8));
+    ReadFile(ram);
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
     Click(ctl::DownloadFile);
-    EXPECT_EQ(box->Program(kxsim::kFlash2).mode, 1);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+}
+
+// Formerly the fit was not checked again: a Flash 1 image for 0x10000 went
+// to a box whose Flash 1 starts elsewhere, without a word.
+TEST_F(DownloadFlow, AnotherLayoutFitsTheImageAgainBeforeItCanGo) {
+    HexFile file(HexImageText(0x10000, 16));
+    ReadFile(file);
+    ASSERT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-1 Memory");
+
+    kxsim::MemoryLayout moved = kxsim::DemoLayout();
+    moved.flash1Start = 0x20000;
+    box->SetLayout(moved);
+    Click(ctl::Com1);  // another box, another layout
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Wrong START address!   ");
+    for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::Autostart}) EXPECT_FALSE(view.Enabled(id)) << id;
+    dialog->DownloadFile();
+    EXPECT_FALSE(BoxSawADownload());
+
+    kxsim::MemoryLayout swapped = kxsim::DemoLayout();
+    std::swap(swapped.flash1Start, swapped.flash2Start);
+    std::swap(swapped.flash1End, swapped.flash2End);
+    box->SetLayout(swapped);
+    Click(ctl::Com1);
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-2 Memory");
+    EXPECT_FALSE(view.Enabled(ctl::Autostart));
+    Click(ctl::DownloadFile);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(box->Program(kxsim::kFlash2).present);
+    EXPECT_FALSE(box->Program(kxsim::kFlash1).present);
+
+    Click(ctl::Com1);  // the same layout again: the fit stands
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-2 Memory");
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
 }
 
 TEST_F(DownloadFlow, AFailedDownloadLeavesWaitAndReportsOnce) {

@@ -63,16 +63,31 @@ TEST_F(MemoryPanel, AReadErrorLeavesTheGridAsItWas) {
     }
 }
 
-TEST_F(MemoryPanel, WriteSendsTheLowByteOfTheValue) {
-    Write("1240", "1FF");
+TEST_F(MemoryPanel, WriteStoresTheByteAndReadShowsIt) {
+    Write("1240", "FF");
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(box->Peek(0x1240), 0xFF);
-    Write(" 0x1241 ", "7");
+    Write(" 0x1241 ", "007");
     EXPECT_EQ(box->Peek(0x1241), 0x07);
     EXPECT_EQ(view.Text(ctl::ByteValue[0]), " ") << "a write does not refresh the grid";
     Read("1240");
     EXPECT_EQ(view.Text(ctl::ByteValue[0]), "FF");
     EXPECT_EQ(view.Text(ctl::ByteValue[1]), "07");
+}
+
+// Formerly "1FF" wrote FF and "123456789" wrote FF as well: the upper digits
+// were lost without a word.
+TEST_F(MemoryPanel, DataThatIsNoByteValueIsRefusedAndWritesNothing) {
+    const std::string refused =
+        "FEHLER\nDaten: bitte einen Bytewert von 00 bis FF eingeben.\n"
+        "\nERROR\nData: please enter a byte value from 00 to FF.";
+    box->Poke(0x1240, 0x11);
+    for (const char* data : {"1FF", "100", "123456789", "FFFFFFFFFF"}) {
+        Write("1240", data);
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{refused}) << data;
+        EXPECT_EQ(box->Peek(0x1240), 0x11) << data;
+        EXPECT_EQ(view.Text(ctl::WriteData), data) << "the typed text stays to be mended";
+    }
 }
 
 TEST_F(MemoryPanel, AMistypedNineDigitAddressWritesNothing) {
@@ -84,14 +99,19 @@ TEST_F(MemoryPanel, AMistypedNineDigitAddressWritesNothing) {
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_IF_MEM_ADDRESS)});
 }
 
-TEST_F(MemoryPanel, WithoutADeviceReportsTheUnknownHandle) {
+// "Scan USB" used to close the device and leave the panel enabled; now the
+// buttons go with the device, and the operations themselves still report
+// the unknown handle.
+TEST_F(MemoryPanel, WithoutADeviceTheButtonsAreDisabledAndTheOperationsReportTheUnknownHandle) {
     Read("1238");
-    Click(ctl::ScanUsb);  // closes the device; the panel stays enabled
+    Click(ctl::ScanUsb);
     TakeMessages();
-    Read("1238");
+    EXPECT_FALSE(view.Enabled(ctl::Read));
+    EXPECT_FALSE(view.Enabled(ctl::Write));
+    dialog->ReadMemoryRow();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
-    EXPECT_EQ(view.Text(ctl::ByteValue[0]), "A0");
-    Write("1238", "1");
+    view.TypeText(ctl::WriteData, "1");
+    dialog->WriteMemoryByte();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
 }
 

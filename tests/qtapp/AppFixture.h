@@ -60,7 +60,9 @@ struct UsbBoxes {
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() {
-        for (const char* name : {"KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4", "KXLIB_USB_DRIVER"}) unsetenv(name);
+        for (const char* name : {"KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4"}) unsetenv(name);
+        // Without the simulated driver: no USB support, not this machine's boxes.
+        setenv("KXLIB_USB_DRIVER", "none", 1);
         setenv("KXLIB_COM1", comBox.SlavePath().c_str(), 1);
         EXPECT_EQ(KxSetUsbDriver(usbDriver.Ops()), 0u);
         app.View().SetModalDialogs(&dialogs);
@@ -69,6 +71,7 @@ protected:
         if (IsKxLibInit() == KXLIB_ERR_LIB_IS_INITIALIZED) CloseKxLib();
         KxSetUsbDriver(nullptr);
         unsetenv("KXLIB_COM1");
+        unsetenv("KXLIB_USB_DRIVER");
     }
 
     void Start() {
@@ -95,6 +98,13 @@ protected:
         dialogs.messages.clear();
     }
     QWidget* Control(int id) { return app.View().Control(id); }
+    // Every text the window shows now is whole: no label cuts its text.
+    void ExpectTextsWhole() {
+        for (auto* label : app.View().findChildren<QLabel*>()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << "cut: \"" << label->text().toStdString() << "\"";
+        }
+    }
     void Click(int id) {
         ui::Click(Control(id));
         Settle();

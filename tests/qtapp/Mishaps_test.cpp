@@ -33,6 +33,22 @@ TEST_F(Mishaps, WithoutUsbSupportTheListAndScanAreHiddenAndSerialPortsWork) {
     EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (COM connected)"));
 }
 
+// The real USB driver on a machine without a box: the USB controls stay and
+// a scan says that it found none, without an error message.
+TEST_F(Mishaps, WithoutABoxTheUsbScanFindsNone) {
+    KxSetUsbDriver(nullptr);
+    setenv("KXLIB_USB_DRIVER", "libusb", 1);
+    unsetenv("KXLIB_USB_IDS");
+    Start();
+    ExpectNoMessage();
+    Click(ctl::Usb);
+    ExpectNoMessage();
+    EXPECT_TRUE(Control(ctl::DeviceList)->isVisible());
+    EXPECT_TRUE(Control(ctl::ScanUsb)->isVisible());
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(List()->item(0)->text(), QString::fromUtf16(u"No kx-devices found / keine kx-Geräte gefunden"));
+}
+
 TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
     Start();
     Click(ctl::Com1);
@@ -46,6 +62,35 @@ TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
     EXPECT_TRUE(lines[0].endsWith(QLatin1Char(' ')));
     EXPECT_FALSE(lines[1].isEmpty());
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("(#E")));
+}
+
+// Formerly a click on the selected line did nothing, and Ctrl+click cleared
+// it while the panels stayed enabled.
+TEST_F(Mishaps, ADeviceThatFailedToOpenIsRetriedByClickingItsLineAgain) {
+    Start();
+    Click(ctl::ScanUsb);
+    const int row = ListRowWith(QString::asprintf("SN: %8.8X", usbBoxes.direct->Identity().serialNumbers[0]));
+    ASSERT_GE(row, 0);
+    usbDriver.SetOpenable(0, false);
+    ui::ClickListRow(List(), row);
+    Settle();
+    EXPECT_EQ(dialogs.messages.size(), 2) << dialogs.messages.join(u'|').toStdString();
+    dialogs.messages.clear();
+    EXPECT_FALSE(Enabled(ctl::ReadHexFile));
+
+    usbDriver.SetOpenable(0, true);
+    ui::ClickListRow(List(), row);
+    Settle();
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (USB connected)"));
+    EXPECT_TRUE(Enabled(ctl::ReadHexFile));
+
+    ui::ClickListRow(List(), row, Qt::ControlModifier);
+    Settle();
+    ExpectNoMessage();
+    EXPECT_EQ(List()->currentRow(), row);
+    EXPECT_TRUE(List()->item(row)->isSelected());
+    EXPECT_TRUE(Enabled(ctl::ReadHexFile)) << "still connected";
 }
 
 }  // namespace

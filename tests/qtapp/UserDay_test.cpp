@@ -45,6 +45,7 @@ TEST_F(UserDay, FromStartToExit) {
         EXPECT_EQ(Shown(ctl::ProgramName[0]), QString::fromLatin1(kxsim::kDemoProgramName));
         EXPECT_TRUE(Enabled(ctl::ReadHexFile));
         EXPECT_TRUE(Enabled(ctl::StartProgram[0]));
+        ExpectTextsWhole();
     }
 
     const std::vector<uint8_t> image = ProgramImage(1000);
@@ -66,6 +67,7 @@ TEST_F(UserDay, FromStartToExit) {
         EXPECT_TRUE(Enabled(ctl::DownloadName));
         EXPECT_TRUE(Enabled(ctl::DownloadFile));
         EXPECT_TRUE(Enabled(ctl::Autostart));
+        ExpectTextsWhole();
     }
     {
         SCOPED_TRACE("download it to Flash 1 with a name and autostart");
@@ -81,6 +83,7 @@ TEST_F(UserDay, FromStartToExit) {
         EXPECT_EQ(box->PeekRange(layout.flash1Start, image.size()), image);
         SCOPED_TRACE("see the name in the Flash 1 row");
         EXPECT_EQ(Shown(ctl::ProgramName[0]), QString::fromUtf16(u"Ampel Süd €"));
+        ExpectTextsWhole();
     }
     {
         SCOPED_TRACE("start and stop");
@@ -107,6 +110,7 @@ TEST_F(UserDay, FromStartToExit) {
         EXPECT_EQ(Shown(ctl::ByteColumnLabel[8]), QStringLiteral("00"));
         EXPECT_EQ(Shown(ctl::ByteValue[0]), QStringLiteral("A5"));
         EXPECT_EQ(Shown(ctl::ByteValue[1]), QStringLiteral("3C"));
+        ExpectTextsWhole();
     }
     {
         SCOPED_TRACE("scan USB and pick the interface on radio sub-channel 5");
@@ -121,11 +125,12 @@ TEST_F(UserDay, FromStartToExit) {
         ExpectNoMessage();
         EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));
-        // The serial number comes from the device the request goes to: the link.
+        // The interface's own serial number, as its list line shows it (formerly the link's).
         EXPECT_EQ(Shown(ctl::SerialNumberText),
-                  QString::asprintf("%.X (hex) ", usbBoxes.link->Identity().serialNumbers[0]));
+                  QString::asprintf("%.X (hex) ", usbBoxes.radio5->Identity().serialNumbers[0]));
         EXPECT_EQ(Shown(ctl::ProgramName[0]), QString::fromLatin1(kxsim::kDemoProgramName));
         EXPECT_TRUE(Enabled(ctl::ReadHexFile));
+        ExpectTextsWhole();
     }
     {
         SCOPED_TRACE("go OFFLINE");

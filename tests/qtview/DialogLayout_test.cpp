@@ -44,6 +44,13 @@ TEST(DialogUnits, RoundToTheNearestPixel) {
         EXPECT_EQ(units.ToPixelsY(c.du), c.y) << c.du;
     }
     EXPECT_EQ(units.ToPixels(DialogUnitRect{525, 379, 50, 14}), QRect(788, 616, 75, 23));
+
+    // A widened width of 6 3/4 pixels: x = du * 27 / 16.
+    const DialogUnits widened = DialogUnits::WithWidthInQuarters(27, 13);
+    EXPECT_EQ(widened.ToPixelsX(1), 2);
+    EXPECT_EQ(widened.ToPixelsX(16), 27);
+    EXPECT_EQ(widened.ToPixelsX(582), 982);
+    EXPECT_EQ(widened.ToPixelsY(401), 652);
 }
 
 TEST(DialogTemplate, ControlsLieInsideTheDialogAndDoNotOverlap) {
@@ -95,7 +102,7 @@ protected:
 
 TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
     QtLoaderView view(font_);
-    const DialogUnits units = DialogUnits::ForFont(font_);
+    const DialogUnits& units = view.Units();
     EXPECT_EQ(view.windowTitle(), QStringLiteral("KxLoader"));
     EXPECT_EQ(view.size(), units.ToPixels(582, 401));
     EXPECT_EQ(view.minimumSize(), view.maximumSize());
@@ -106,7 +113,7 @@ TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
 
 TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
     QtLoaderView view(font_);
-    const DialogUnits units = DialogUnits::ForFont(font_);
+    const DialogUnits& units = view.Units();
     struct Case {
         int id;
         const char* className;
@@ -118,7 +125,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         {ctl::Usb, "QRadioButton", u"USB", {154, 22, 31, 10}},
         {ctl::ScanUsb, "QPushButton", u"Scan USB", {140, 34, 60, 15}},
         {ctl::DeviceList, "QListWidget", nullptr, {7, 53, 269, 77}},
-        {ctl::DeviceTypeText, "QLabel", u"---", {411, 17, 77, 8}},
+        {ctl::DeviceTypeText, "QLabel", u"---", {411, 17, 164, 8}},
         {ctl::MemoryValuesGroup, "QGroupBox", u"Memory Values", {7, 134, 270, 70}},
         {ctl::HeadIntRam2, "QLabel", u"int. RAM2", {231, 154, 44, 8}},
         {ctl::EndAddress[4], "QLabel", u"", {231, 183, 40, 8}},

@@ -34,11 +34,11 @@ inline void Retype(QWidget* widget, const QString& text) {
     Type(widget, text);
 }
 
-inline void ClickListRow(QListWidget* list, int row) {
+inline void ClickListRow(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {}) {
     list->doItemsLayout();
     list->scrollToItem(list->item(row));
     const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
 }
 
 }  // namespace ui

@@ -140,6 +140,22 @@ TEST_F(View, OnlyTheUserSelectingALineSendsTheListEvent) {
     EXPECT_EQ(view.ListGetCurSel(), -1);
 }
 
+// Formerly Ctrl+click cleared the selection, and a click on the selected
+// line sent nothing, so a device that failed to open could not be retried.
+TEST_F(View, TheSelectedLineCannotBeClearedAndAClickOnItIsSentAgain) {
+    Show();
+    for (const char* line : {" 0: first", " 1: second", " 2: third"}) view.ListAddString(line);
+    ClickListRow(1);
+    EXPECT_EQ(events, std::vector<int>{ctl::DeviceList});
+    ClickListRow(1, Qt::ControlModifier);
+    EXPECT_EQ(view.ListGetCurSel(), 1) << "Ctrl+click keeps the line";
+    ClickListRow(1);
+    EXPECT_EQ(events, std::vector<int>(3, ctl::DeviceList)) << "each click on the selected line";
+    ClickListRow(2);
+    EXPECT_EQ(events, std::vector<int>(4, ctl::DeviceList)) << "one event for a new line";
+    EXPECT_EQ(view.ListGetCurSel(), 2);
+}
+
 TEST_F(View, TypedTextReachesTheFieldsInWindows1252) {
     Show();
     view.ExchangeData(false);

@@ -35,7 +35,9 @@ protected:
     static void Type(QWidget* widget, const QString& text) { ui::Type(widget, text); }
     void Type(int id, const QString& text) { ui::Type(view.Control(id), text); }
     void Click(int id) { ui::Click(view.Control(id)); }
-    void ClickListRow(int row) { ui::ClickListRow(W<QListWidget>(1113), row); }
+    void ClickListRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+        ui::ClickListRow(W<QListWidget>(1113), row, modifiers);
+    }
 
     ScriptedDialogs dialogs;
     LoaderFields fields;
