@@ -50,6 +50,8 @@ public:
     void ShowMessage(const std::string& text) override {
         if (!quiet) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
+    bool AskYesNo(const std::string&) override { return false; }
+    void SetProgress(int, uint32_t, uint32_t) override {}
     void RedrawNow() override {}
     bool quiet = false;
     std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&, const std::string&) override {
@@ -65,6 +67,7 @@ class FileAnswer : public ModalDialogs {
 public:
     explicit FileAnswer(QString path) : path_(std::move(path)) {}
     void ShowMessage(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    bool AskYesNo(QWidget*, const QString&) override { return false; }
     std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return path_; }
 
 private:

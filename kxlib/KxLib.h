@@ -383,6 +383,25 @@ KXLIB_API uint32_t DownloadKxProgramEx(KxDeviceHandle handle, uint32_t memoryBlo
  * KxSetUsbDriver chose a table again. */
 KXLIB_API uint32_t KxSetUsbDriver(const KxUsbDriverOps* ops);
 
+/* Where the device path of serial port 1..4 comes from (GetKxComPortPath). */
+#define KX_COM_PATH_DEFAULT      0u  /* /dev/ttyS<port-1> */
+#define KX_COM_PATH_VARIABLE     1u  /* the environment variable KXLIB_COM<port> */
+#define KX_COM_PATH_USER_FILE    2u  /* $HOME/.config/kxlib/ports */
+#define KX_COM_PATH_SYSTEM_FILE  3u  /* /etc/kxlib/ports */
+
+/* The device path that OpenKxCommDevice would open for port 1..4 now, and
+ * why.  The first that names one wins: a non-empty KXLIB_COM<port>, the
+ * user's ports file, the system's ports file, /dev/ttyS<port-1>.  A ports
+ * file holds lines "COM1=/dev/serial/by-id/..."; blanks around name and path,
+ * empty lines and lines starting with '#' are ignored, and the last line for
+ * a port wins.  The path is copied zero-terminated as the file system spells
+ * it; source (may be NULL) receives a KX_COM_PATH_ value.  Needs no InitKxLib
+ * and takes no lock.  Results: 0; KXLIB_ERR_PORT_NUMBER for a port outside
+ * 1..4; KXLIB_ERR_INVALID_PARAM for a NULL path; KXLIB_ERR_IF_BUFFER_TOO_SMALL
+ * when the path does not fit into pathSize bytes (path then holds "" when
+ * pathSize is not 0; source is set all the same). */
+KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32_t pathSize, uint32_t* source);
+
 #ifdef __cplusplus
 }
 #endif

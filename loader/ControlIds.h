@@ -55,6 +55,8 @@ constexpr int MaxAddress = 1100;
 constexpr int Size = 1101;
 constexpr int FitMessage = 1150;
 constexpr int DownloadStatus = 1169;
+constexpr int DownloadProgress = 1190;  // progress bar: blocks done of total
+constexpr int DownloadRate = 1191;      // bytes per second and time left
 // Memory Blocks panel.
 constexpr int MemoryBlocksGroup = 1004;
 constexpr int Flash1Label = 1006;

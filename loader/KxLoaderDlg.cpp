@@ -40,6 +40,7 @@ void KxLoaderDlg::StartUp() {
     state_.deviceInfoValid = 0;
 
     for (int id : panels::All) view_.ShowControl(id, true);
+    for (int id : panels::DownloadProgress) view_.ShowControl(id, false);
     for (int id : panels::All) view_.EnableControl(id, false);
     EnableAll(panels::AlwaysEnabled, true);
 
@@ -84,8 +85,12 @@ void KxLoaderDlg::OnCancel() {
     EndDialog(DialogEnd::Cancelled);
 }
 
+// A download is stopped for the end only when the user says so; the dialog
+// ends once the work has.
 bool KxLoaderDlg::EndAfterWork(DialogEnd how) {
     if (!busy_) return false;
+    if (download_ && !download_->Cancelled() && !AskToStopDownload()) return true;
+    if (!busy_) return false;  // the work ended while the question was open
     endAfterWork_ = how;
     return true;
 }
@@ -149,6 +154,7 @@ bool KxLoaderDlg::OnCommand(int id) {
 // already on its way is dropped.
 bool KxLoaderDlg::OnCommandWhileBusy(int id) {
     if (id == ctl::Exit) OnExit();
+    if (id == ctl::DownloadFile && download_ && !download_->Cancelled()) AskToStopDownload();
     return true;
 }
 

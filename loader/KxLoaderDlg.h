@@ -18,6 +18,7 @@
 #include "image/HexImage.h"
 #include "loader/ControlLockView.h"
 #include "loader/DeviceReads.h"
+#include "loader/DownloadProgress.h"
 #include "loader/LoaderState.h"
 #include "loader/LoaderView.h"
 
@@ -134,10 +135,18 @@ private:
     // follows.
     void RunWork(std::span<const int> lock, std::function<void()> work, std::function<void()> done);
     void WorkEnded();
-    // A command while work runs: only Exit does something.
+    // A command while work runs: Exit, and Cancel during a download.
     bool OnCommandWhileBusy(int id);
     // An end asked for while work runs waits for the work; true when it does.
     bool EndAfterWork(DialogEnd how);
+
+    // A download under way: its progress, the Cancel button, the question.
+    void ShowDownloadUnderWay(std::shared_ptr<DownloadProgress> progress);
+    void ShowDownloadProgress(const ProgressSample& sample);
+    const char* DownloadBlockName() const;
+    // True when the user wants the download stopped; it then stops after
+    // the current block.
+    bool AskToStopDownload();
 
     ControlLockView view_;
     LoaderFields fields_;
@@ -145,6 +154,7 @@ private:
     DialogEnd end_ = DialogEnd::Running;
     std::function<void(DialogEnd)> endHandler_;
     bool busy_ = false;
+    std::shared_ptr<DownloadProgress> download_;  // set while a download runs
     DialogEnd endAfterWork_ = DialogEnd::Running;
     struct PendingProgress {
         uint32_t imageMin = 0;

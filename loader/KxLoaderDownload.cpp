@@ -1,7 +1,5 @@
-// The download flow: reading a HEX file into the image and showing its range
-// and fit, then sending the image to the box.
-#include <algorithm>
-#include <cstring>
+// The download flow, first half: reading a HEX file into the image and
+// showing its range and fit.
 #include <tuple>
 
 #include "loader/FormatText.h"
@@ -124,48 +122,4 @@ void KxLoaderDlg::ReadHexFile() {
         }
     }
     EnableDownloadChoices(true);
-}
-
-void KxLoaderDlg::DownloadFile() {
-    view_.ExchangeData(true);
-    // The name travels as 80 bytes, zero-padded; a name of 80 characters has
-    // no terminating zero.
-    char name[KX_PROGRAM_NAME_SIZE] = {};
-    std::memcpy(name, fields_.downloadName.data(), std::min<size_t>(fields_.downloadName.size(), sizeof name));
-
-    const HexReadResult& image = state_.image;
-    if (image.downloadReady == 0 || !state_.imageBuffer) return;  // nothing fitted: silently ignored
-
-    SetText(ctl::DownloadStatus, texts::Wait);
-    // Autostart is a Flash 1 matter: another block is only stored, even when
-    // the (then greyed) box still holds a tick from an earlier Flash 1 file.
-    const uint32_t mode = fields_.autostart != 0 && image.downloadBlock == kFlash1 ? KX_DOWNLOAD_STORE_AND_START
-                                                                                    : KX_DOWNLOAD_STORE;
-    struct Sent {
-        uint32_t result = 0;
-        DeviceCheckRead check;
-    };
-    auto sent = std::make_shared<Sent>();
-    // The image buffer stays as it is meanwhile: reading a file is locked.
-    const uint8_t* data = state_.imageBuffer.get() + image.imageMin;
-    const uint32_t size = image.imageSize;
-    const auto block = static_cast<uint32_t>(image.downloadBlock);
-    RunWork(
-        panels::StartsWork,
-        [sent, handle = state_.deviceHandle, block, data, size, mode, name = std::string(name, sizeof name)] {
-            sent->result = DownloadKxProgramEx(handle, block, data, size, mode, name.data(),
-                                               static_cast<uint32_t>(name.size()), nullptr, nullptr);
-            // Read the box again, so the new program's name is shown.
-            if (sent->result == 0) sent->check = ReadDeviceCheck(handle);
-        },
-        [this, sent] {
-            if (sent->result != 0) {
-                ReportKxError("DownloadKxProgram", sent->result);  // "Wait... " stays
-                return;
-            }
-            // The box is read again: the new program's name, or what the check found.
-            CheckDevice(sent->check);
-            ShowDeviceInfo();
-            if (state_.deviceInfoValid) SetText(ctl::DownloadStatus, texts::DownloadOk);
-        });
 }

@@ -74,6 +74,9 @@ constexpr int FittedImage[] = {
     ctl::MinAddress, ctl::MaxAddress, ctl::Size, ctl::NameLabel, ctl::DownloadName, ctl::DownloadFile,
 };
 
+// Shown only while a download runs; not in All, which the start-up shows.
+constexpr int DownloadProgress[] = {ctl::DownloadProgress, ctl::DownloadRate};
+
 // Label, name field and start button of each program row.
 constexpr int ProgramRowLabel[3] = {ctl::Flash1Label, ctl::Flash2Label, ctl::RamLabel};
 

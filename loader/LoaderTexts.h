@@ -87,6 +87,20 @@ constexpr const char* CountFormat = "%d";
 constexpr const char* Wait = "Wait... ";
 constexpr const char* DownloadOk = "Download ok... ";
 
+// A download under way: the progress bar's text, the rate and time left, the
+// download button as the cancel button, and the memory block's name in the
+// questions and messages.
+constexpr const char* DownloadBlocksFormat = "%u of %u blocks (%u%%)";
+constexpr const char* DownloadRateFormat = "%.1f kB/s, %u:%02u left";
+constexpr const char* DownloadButton = "Download File";
+constexpr const char* CancelButton = "Cancel";
+constexpr const char* BlockNames[3] = {"Flash 1", "Flash 2", "RAM"};
+constexpr const char* ConfirmCancelFormat =
+    "Download abbrechen? %s enth\xE4" "lt danach kein Programm.\n\nStop the download? %s will then hold no program.";
+constexpr const char* CancelledFormat =
+    "Download abgebrochen: %s enth\xE4" "lt kein g\xFC" "ltiges Programm.\n\nDownload stopped: %s holds no valid program.";
+constexpr const char* CancelledStatus = "Download stopped... ";
+
 // One blank: a text that shows nothing but is not empty.
 constexpr const char* Blank = " ";
 

@@ -45,6 +45,11 @@ public:
 
     // Modal message box: caption "KxLoader", one OK button, no icon.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Modal question: caption "KxLoader", Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // A progress bar's position: done of total (total 0: empty).  Its text
+    // is set with SetControlText.
+    virtual void SetProgress(int id, uint32_t done, uint32_t total) = 0;
     // Repaints the dialog before returning.
     virtual void RedrawNow() = 0;
     // Modal open-file dialog offering the one filter given; nothing when the

@@ -44,6 +44,7 @@ bool SortsBefore(const std::string& a, const std::string& b) {
 
 RecordingView::RecordingView() {
     for (int id : panels::All) controls_[id] = Control{};
+    for (int id : panels::DownloadProgress) controls_[id] = Control{};
     for (const Caption& caption : kCaptions) controls_[caption.id].text = caption.text;
     for (int index = 0; index < 10; ++index) {
         controls_[ctl::ByteColumnLabel[index]].text = "55";
@@ -100,6 +101,23 @@ void RecordingView::ListSetItemData(int index, uint32_t data) {
 void RecordingView::ShowMessage(const std::string& text) {
     messages.push_back(text);
     if (onMessage) onMessage(text);
+}
+
+bool RecordingView::AskYesNo(const std::string& text) {
+    questions.push_back(text);
+    if (onQuestion) onQuestion(text);
+    if (yesNoAnswers.empty()) return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+}
+
+void RecordingView::SetProgress(int id, uint32_t done, uint32_t total) {
+    Control& bar = Mutable(id);
+    bar.done = done;
+    bar.total = total;
+    progressReports.push_back({done, total, bar.text});
+    if (onProgress) onProgress(progressReports.back());
 }
 
 void RecordingView::RedrawNow() {

@@ -23,6 +23,13 @@ public:
         bool enabled = true;
         bool checked = false;  // radio buttons and the check box
         std::string text;      // the template caption until the controller sets one
+        uint32_t done = 0;     // a progress bar's position
+        uint32_t total = 0;
+    };
+    struct ProgressReport {
+        uint32_t done;
+        uint32_t total;
+        std::string text;  // the bar's text at the time
     };
     struct ListLine {
         std::string text;
@@ -49,6 +56,8 @@ public:
     int ListGetCurSel() override;
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
@@ -80,6 +89,14 @@ public:
     // Messages shown, in order; cleared by the test when it likes.
     std::vector<std::string> messages;
     std::function<void(const std::string&)> onMessage;
+    // Questions asked, in order; answered from yesNoAnswers, No when none is
+    // left.  onQuestion runs before the answer is taken.
+    std::vector<std::string> questions;
+    std::deque<bool> yesNoAnswers;
+    std::function<void(const std::string&)> onQuestion;
+    // Every position a progress bar was given, in order.
+    std::vector<ProgressReport> progressReports;
+    std::function<void(const ProgressReport&)> onProgress;
     // Answers for ChooseOpenFile, taken in order; a cancel when none is left.
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileDialogCall> fileDialogCalls;

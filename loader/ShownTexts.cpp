@@ -7,6 +7,7 @@
 #include "image/HexImage.h"
 #include "loader/ControlIds.h"
 #include "loader/DeviceReads.h"
+#include "loader/DownloadProgress.h"
 #include "loader/FormatText.h"
 #include "loader/InfoTexts.h"
 #include "loader/LoaderTexts.h"
@@ -89,6 +90,20 @@ Texts ImageAddresses() {
     return texts;
 }
 
+// A download of up to five digits of blocks, at a rate of up to three digits
+// of kB/s with up to three digits of minutes left.
+Texts DownloadFigures() {
+    Texts texts;
+    for (uint32_t digit = 0; digit < 10; ++digit) {
+        const uint32_t blocks = digit * 11111;
+        texts.push_back(BlocksText(blocks, blocks));
+        const uint64_t bytesPerSecond = uint64_t{digit} * 111100;
+        const uint64_t secondsLeft = uint64_t{digit} * (111 * 60 + 11);
+        texts.push_back(RateText(bytesPerSecond, 1.0, bytesPerSecond * secondsLeft));
+    }
+    return texts;
+}
+
 struct ShownIn {
     std::vector<int> ids;
     std::function<Texts()> texts;
@@ -114,7 +129,10 @@ const std::vector<ShownIn>& Table() {
         {{ctl::MinAddress, ctl::MaxAddress}, ImageAddresses},
         {{ctl::Size}, [] { return Formatted(texts::CountFormat, kImageBufferSize, 10); }},
         {{ctl::FitMessage}, FitMessages},
-        {{ctl::DownloadStatus}, [] { return Texts{texts::Blank, texts::Wait, texts::DownloadOk}; }},
+        {{ctl::DownloadStatus},
+         [] { return Texts{texts::Blank, texts::Wait, texts::DownloadOk, texts::CancelledStatus}; }},
+        {{ctl::DownloadFile}, [] { return Texts{texts::DownloadButton, texts::CancelButton}; }},
+        {{ctl::DownloadProgress, ctl::DownloadRate}, DownloadFigures},
     };
     return table;
 }

@@ -22,6 +22,7 @@ struct Fault {
         Vanish,    // the box vanishes instead of answering: the pty hangs up, USB requests
                    // fail with KXLIB_ERR_DEVICE_NOT_PRESENT from now on
         Fail,      // USB: the request fails with the driver code `code`; the box did nothing
+        Misstore,  // a download block is accepted, but its byte `offset` is stored as `byte`
     };
 
     Kind kind = Kind::None;
@@ -59,6 +60,8 @@ struct Fault {
     static Fault RfStatus(uint8_t value) { Fault f = Make(Kind::RfStatus); f.byte = value; return f; }
     static Fault Vanish() { return Make(Kind::Vanish); }
     static Fault Fail(uint32_t driverCode) { Fault f = Make(Kind::Fail); f.code = driverCode; return f; }
+    // A flash cell that took a wrong value: the block answers as accepted.
+    static Fault Misstore(uint32_t at, uint8_t value) { Fault f = Make(Kind::Misstore); f.offset = at; f.byte = value; return f; }
 
 private:
     static Fault Make(Kind kind) { Fault f; f.kind = kind; return f; }

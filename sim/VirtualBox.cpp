@@ -307,8 +307,11 @@ uint8_t VirtualBox::ActDownloadBlock(uint16_t number, const uint8_t* data128, ui
     ProgramSlot& slot = slots_[download_.block];
     if (code == kBlockAccepted) {
         const uint32_t at = layout_.BlockStart(download_.block) + (download_.next - 1u) * kDownloadBlockSize;
-        for (size_t i = 0; i < kDownloadBlockSize && at + i < kMemorySize; ++i) memory_[at + i] = data128[i];
-        slot.image.insert(slot.image.end(), data128, data128 + kDownloadBlockSize);
+        std::array<uint8_t, kDownloadBlockSize> stored;
+        std::memcpy(stored.data(), data128, kDownloadBlockSize);
+        if (fault.kind == Fault::Kind::Misstore && fault.offset < kDownloadBlockSize) stored[fault.offset] = fault.byte;
+        for (size_t i = 0; i < kDownloadBlockSize && at + i < kMemorySize; ++i) memory_[at + i] = stored[i];
+        slot.image.insert(slot.image.end(), stored.begin(), stored.end());
         ++download_.next;
     }
     const bool complete = code == kBlockAccepted && download_.next > download_.blocks;

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +14,7 @@
 
 #include "kxlib/KxLib.h"
 #include "kxlib/KxLibState.h"
+#include "kxlib/platform/KxPortMap.h"
 
 struct KxSerialPort {
     int fd;
@@ -83,12 +83,8 @@ bool KxSerialPortPath(uint32_t portNumber, char* path, size_t size)
     if (portNumber < 1 || portNumber > 4) {
         return false;
     }
-    char variable[16];
-    std::snprintf(variable, sizeof variable, "KXLIB_COM%u", unsigned(portNumber));
-    const char* fromEnvironment = std::getenv(variable);
-    const int length = (fromEnvironment && *fromEnvironment)
-                           ? std::snprintf(path, size, "%s", fromEnvironment)
-                           : std::snprintf(path, size, "/dev/ttyS%u", unsigned(portNumber - 1));
+    const KxPortMapping mapping = KxLookupPort(portNumber, KxDefaultPortMapFiles());
+    const int length = std::snprintf(path, size, "%s", mapping.path.c_str());
     return length >= 0 && size_t(length) < size;
 }
 

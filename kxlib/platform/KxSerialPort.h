@@ -9,9 +9,8 @@
 struct KxSerialPort;
 struct KxCommTimeouts;  // kxlib/KxLibState.h
 
-// Device path of port n (1..4): the environment variable KXLIB_COM<n> when it
-// is set and not empty, else /dev/ttyS<n-1>.  False when the path does not
-// fit into size bytes or n is out of range.
+// Device path of port n (1..4) as the port map names it (KxPortMap.h).
+// False when the path does not fit into size bytes or n is out of range.
 bool KxSerialPortPath(uint32_t portNumber, char* path, size_t size);
 
 // Maps the errno of a failed open to a result code: a port that someone holds

@@ -54,6 +54,7 @@ int Decoration(ControlKind kind, const QFontMetrics& metrics, const QStyle& styl
     case ControlKind::GroupBox:
         return TitleDecoration(metrics, style);
     case ControlKind::Text:
+    case ControlKind::ProgressBar:
     case ControlKind::ListBox:
     case ControlKind::Edit:
     case ControlKind::ReadOnlyEdit:

@@ -82,6 +82,9 @@ constexpr ControlTemplate kControls[] = {
     {ctl::Size, K::Text, "", {517, 249, 39, 8}},
     {ctl::FitMessage, K::Text, "Message", {430, 265, 144, 10}},
     {ctl::DownloadStatus, K::Text, "", {430, 275, 144, 10}},
+    // Shown while a download runs, beside the download button.
+    {ctl::DownloadProgress, K::ProgressBar, "", {200, 264, 215, 12}},
+    {ctl::DownloadRate, K::Text, "", {200, 278, 215, 8}},
     // Memory Blocks.
     {ctl::MemoryBlocksGroup, K::GroupBox, "Memory Blocks", {7, 296, 568, 80}},
     {ctl::Flash1Label, K::Text, "Flash 1:", {10, 313, 28, 8}},

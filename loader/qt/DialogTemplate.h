@@ -4,7 +4,7 @@
 
 #include <span>
 
-enum class ControlKind { Radio, PushButton, DefaultPushButton, ListBox, Text, GroupBox, Edit, ReadOnlyEdit, CheckBox };
+enum class ControlKind { Radio, PushButton, DefaultPushButton, ListBox, Text, GroupBox, Edit, ReadOnlyEdit, CheckBox, ProgressBar };
 
 struct DialogUnitRect {
     int x, y, width, height;

@@ -5,11 +5,26 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& text) {
+namespace {
+
+std::unique_ptr<QMessageBox> BuildBox(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromLatin1(kDialogTitle), QString(),
-                                             QMessageBox::Ok, parent);
+                                             buttons, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    return box;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& text) {
+    return BuildBox(parent, text, QMessageBox::Ok);
+}
+
+std::unique_ptr<QMessageBox> BuildQuestionBox(QWidget* parent, const QString& text) {
+    auto box = BuildBox(parent, text, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
     return box;
 }
 
@@ -31,6 +46,10 @@ QString FileDialogFilter(const QString& description, const QString& pattern) {
 }
 
 void ToolkitDialogs::ShowMessage(QWidget* parent, const QString& text) { BuildMessageBox(parent, text)->exec(); }
+
+bool ToolkitDialogs::AskYesNo(QWidget* parent, const QString& text) {
+    return BuildQuestionBox(parent, text)->exec() == QMessageBox::Yes;
+}
 
 std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
     auto dialog = BuildOpenFileDialog(parent, title, filter, nativeFileDialog_);

@@ -17,6 +17,8 @@ public:
     virtual ~ModalDialogs() = default;
     // Returns when the user has confirmed the message.
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
     // The chosen file's full path, or nothing when the user cancelled.
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
 };
@@ -26,6 +28,7 @@ class ToolkitDialogs : public ModalDialogs {
 public:
     explicit ToolkitDialogs(bool nativeFileDialog = true) : nativeFileDialog_(nativeFileDialog) {}
     void ShowMessage(QWidget* parent, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& text) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
 
 private:
@@ -35,6 +38,8 @@ private:
 // A message box with the application's caption, one OK button and no icon;
 // its text is shown as plain text, never as markup.
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& text);
+// The same with Yes and No, No the default: a stray Enter changes nothing.
+std::unique_ptr<QMessageBox> BuildQuestionBox(QWidget* parent, const QString& text);
 
 // An open-file dialog offering the one filter given.  It does not insist that
 // the file exists: a typed name of a missing file comes back as a path.

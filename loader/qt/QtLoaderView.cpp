@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -128,6 +130,13 @@ void QtLoaderView::CreateControls() {
             edit->setReadOnly(t.kind == ControlKind::ReadOnlyEdit);
             edit->setTextMargins(0, 0, 0, 0);
             widget = edit;
+            break;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(this);
+            bar->setTextVisible(true);
+            bar->setAlignment(Qt::AlignCenter);
+            widget = bar;
             break;
         }
         case ControlKind::Text: {
@@ -274,6 +283,8 @@ void QtLoaderView::ApplyPendingTexts() {
             label->setToolTip(label->fontMetrics().horizontalAdvance(text) > label->width() ? text : QString());
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
             button->setText(text);
+        } else if (auto* bar = qobject_cast<QProgressBar*>(control->widget)) {
+            bar->setFormat(text);
         } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
             group->setTitle(text);
         }
@@ -336,6 +347,22 @@ uint32_t QtLoaderView::ListItemData(int index) const {
 void QtLoaderView::ShowMessage(const std::string& text) {
     ApplyPendingTexts();
     dialogs_->ShowMessage(this, Cp1252ToUnicode(text));
+}
+
+bool QtLoaderView::AskYesNo(const std::string& text) {
+    ApplyPendingTexts();
+    return dialogs_->AskYesNo(this, Cp1252ToUnicode(text));
+}
+
+// The bar counts in steps of at most 2^31: the toolkit's values are int.
+void QtLoaderView::SetProgress(int id, uint32_t done, uint32_t total) {
+    auto* control = Find(id);
+    auto* bar = control ? qobject_cast<QProgressBar*>(control->widget) : nullptr;
+    if (!bar) return;
+    const uint32_t maximum = std::max<uint32_t>(total, 1);
+    const int shift = maximum > 0x7FFFFFFFu ? 1 : 0;
+    bar->setRange(0, static_cast<int>(maximum >> shift));
+    bar->setValue(static_cast<int>(std::min(done, maximum) >> shift));
 }
 
 // The chosen path is handed on as the file system spells it, so that the

@@ -47,6 +47,8 @@ public:
     int ListGetCurSel() override;
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
@@ -92,7 +94,7 @@ private:
         bool pending = false;  // text not yet put into the widget
     };
     static constexpr int kFirstId = 1000;
-    static constexpr int kLastId = 1187;
+    static constexpr int kLastId = 1191;
 
     void CreateControls();
     Slot* Find(int id);

@@ -23,6 +23,10 @@ public:
         std::fprintf(stderr, "kxloader_screenshot: message: %s\n", qPrintable(text));
         ++messages;
     }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        ShowMessage(nullptr, text);
+        return false;
+    }
     std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     int messages = 0;
 };

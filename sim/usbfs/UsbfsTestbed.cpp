@@ -1,11 +1,13 @@
 #include "sim/usbfs/UsbfsTestbed.h"
 
 #include <sys/stat.h>
+#include <umockdev.h>
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "sim/usbfs/UsbfsControl.h"
+#include "sim/usbfs/UsbfsDevice.h"
 
 namespace kxsim {
 
@@ -73,6 +75,8 @@ size_t UsbfsTestbed::AddDevice(SimUsbDeviceSpec description, UsbfsPlace place) {
     devices_.push_back(std::move(entry));
     return devices_.size() - 1;
 }
+
+UsbfsDevice& UsbfsTestbed::Device(size_t index) { return *devices_.at(index).device; }
 
 std::string UsbfsTestbed::NodePath(size_t index) const { return devices_.at(index).node; }
 

@@ -6,17 +6,19 @@
 // process (see UsbfsPreload.h).
 #pragma once
 
-#include <umockdev.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/SimUsbDriver.h"
-#include "sim/usbfs/UsbfsDevice.h"
+
+// umockdev's headers (GLib) stay out of this one, so Qt code can include it.
+typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace kxsim {
+
+class UsbfsDevice;
 
 // Where a device is plugged: bus number, the port on the root hub, and the
 // address the bus gave it.
@@ -35,7 +37,7 @@ public:
 
     // Plugs a device in; returns its index.
     size_t AddDevice(SimUsbDeviceSpec description, UsbfsPlace place);
-    UsbfsDevice& Device(size_t index) { return *devices_.at(index).device; }
+    UsbfsDevice& Device(size_t index);
     // /dev/bus/usb/BBB/DDD of the device.
     std::string NodePath(size_t index) const;
     // Pulls the device's cable: its sysfs entry goes, its node answers ENODEV.

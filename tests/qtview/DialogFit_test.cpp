@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionProgressBar>
 #include <QtTest/QtTest>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,13 @@ QStyleOptionButton ButtonOption(const QAbstractButton& button, const QString& te
 int TextRoom(QWidget& widget, const QString& text) {
     const QStyle& style = *widget.style();
     if (auto* label = qobject_cast<QLabel*>(&widget)) return label->contentsRect().width();
+    if (auto* bar = qobject_cast<QProgressBar*>(&widget)) {
+        QStyleOptionProgressBar option;
+        option.initFrom(bar);
+        option.text = text;
+        option.textVisible = true;
+        return style.subElementRect(QStyle::SE_ProgressBarLabel, &option, &widget).width();
+    }
     if (auto* button = qobject_cast<QPushButton*>(&widget)) {
         const QStyleOptionButton option = ButtonOption(*button, text);
         return style.subElementRect(QStyle::SE_PushButtonContents, &option, &widget).width();

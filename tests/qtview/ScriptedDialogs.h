@@ -21,6 +21,14 @@ struct ScriptedDialogs : ModalDialogs {
         messages.append(text);
         if (onMessage) onMessage(text);
     }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        questions.append(text);
+        if (onQuestion) onQuestion(text);
+        if (yesNoAnswers.empty()) return false;
+        const bool yes = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return yes;
+    }
     std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter) override {
         fileRequests.push_back({title, filter});
         if (fileAnswers.empty()) return std::nullopt;
@@ -32,6 +40,9 @@ struct ScriptedDialogs : ModalDialogs {
 
     QStringList messages;
     std::function<void(const QString&)> onMessage;
+    QStringList questions;  // answered from yesNoAnswers, No when none is left
+    std::deque<bool> yesNoAnswers;
+    std::function<void(const QString&)> onQuestion;
     std::vector<FileRequest> fileRequests;
     std::deque<QString> fileAnswers;  // a null string cancels
 };

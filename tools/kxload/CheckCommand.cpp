@@ -1,7 +1,5 @@
 // kxload check FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]: reads a HEX file
 // with the loader's reader and tells its range, size and fit.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -12,6 +10,8 @@
 
 #include "image/HexImage.h"
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/HexRead.h"
+#include "tools/kxload/Options.h"
 #include "tools/kxload/Text.h"
 
 namespace kxload {
@@ -22,50 +22,12 @@ constexpr int kFits = 0;
 constexpr int kDoesNotFit = 1;
 constexpr int kNotRead = 2;
 
-// The 16 MiB image in huge pages where the system offers them: a short-lived
-// process otherwise spends most of its time faulting in 4096 small pages.
-class ImageBuffer {
-public:
-    ImageBuffer() {
-        constexpr size_t kHugePage = 2 * 1024 * 1024;
-        bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, kImageBufferSize));
-        if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_HUGEPAGE);  // a hint; failure is harmless
-    }
-    ~ImageBuffer() { std::free(bytes_); }
-    ImageBuffer(const ImageBuffer&) = delete;
-    ImageBuffer& operator=(const ImageBuffer&) = delete;
-    uint8_t* get() const { return bytes_; }
-
-private:
-    uint8_t* bytes_;
-};
-
-class CollectingObserver : public HexReadObserver {
-public:
-    void HexMessage(const std::string& text) override { messages.push_back(text); }
-    void HexProgress(uint32_t, uint32_t, uint32_t) override {}
-    std::vector<std::string> messages;
-};
-
-// Up to eight hexadecimal digits, with or without 0x.
-std::optional<uint32_t> ParseAddress(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int32_t digit = HexDigitValue(static_cast<unsigned char>(c));
-        if (digit < 0) return std::nullopt;
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return value;
-}
-
 std::optional<MemoryBlockAddresses> ParseLayout(std::string_view text) {
     uint32_t values[6];
     for (int i = 0; i < 6; ++i) {
         size_t comma = text.find(',');
         if ((comma == std::string_view::npos) != (i == 5)) return std::nullopt;
-        auto value = ParseAddress(text.substr(0, comma));
+        auto value = ParseHexNumber(text.substr(0, comma));
         if (!value) return std::nullopt;
         values[i] = *value;
         text.remove_prefix(i == 5 ? text.size() : comma + 1);
@@ -135,11 +97,8 @@ int RunCheck(int argc, char** argv) {
     ReadHexImage(args->file, image.get(), kImageBufferSize, result, observer);
 
     if (result.hexReadError != 0) {
-        std::string joined;
-        for (const std::string& message : observer.messages) {
-            std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
-            joined += (joined.empty() ? "" : "\n") + message;
-        }
+        const std::string joined = JoinHexMessages(observer);
+        if (!joined.empty()) std::fprintf(stderr, "%s\n", Cp1252ToUtf8(joined).c_str());
         if (args->json) PrintJson(result, -1, joined);
         return kNotRead;
     }

@@ -27,7 +27,39 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// The next character of UTF-8 text, or U+FFFD for a byte that starts none.
+char32_t NextCodePoint(std::string_view text, size_t& at) {
+    const auto lead = static_cast<uint8_t>(text[at++]);
+    if (lead < 0x80) return lead;
+    const int length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (length < 0 || at + static_cast<size_t>(length) > text.size()) return 0xFFFD;
+    char32_t c = lead & (0x3F >> length);
+    for (int i = 0; i < length; ++i) {
+        const auto next = static_cast<uint8_t>(text[at]);
+        if ((next & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (next & 0x3F);
+        ++at;
+    }
+    return c;
+}
+
+char Cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (c != 0xFFFD && kHighControls[i] == c) return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
 }  // namespace
+
+std::string LibraryText(const char* cp1252) { return cp1252 != nullptr ? Cp1252ToUtf8(cp1252) : std::string(); }
+
+std::string Utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    for (size_t at = 0; at < utf8.size();) out += Cp1252Byte(NextCodePoint(utf8, at));
+    return out;
+}
 
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
@@ -57,6 +89,34 @@ std::string JsonString(std::string_view utf8) {
         }
     }
     return out + "\"";
+}
+
+}  // namespace kxload
+
+namespace kxload {
+
+JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) {
+    if (!fields_.empty()) fields_ += ", ";
+    fields_ += JsonString(key);
+    fields_ += ": ";
+    fields_ += json;
+    return *this;
+}
+
+JsonObject& JsonObject::Merge(const JsonObject& other) {
+    if (!fields_.empty() && !other.fields_.empty()) fields_ += ", ";
+    fields_ += other.fields_;
+    return *this;
+}
+
+JsonObject& JsonObject::Number(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
+JsonObject& JsonObject::Text(std::string_view key, std::string_view utf8) { return Raw(key, JsonString(utf8)); }
+JsonObject& JsonObject::Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
+
+std::string JsonArray(const std::vector<std::string>& values) {
+    std::string out = "[";
+    for (const std::string& value : values) out += (out.size() > 1 ? ", " : "") + value;
+    return out + "]";
 }
 
 }  // namespace kxload

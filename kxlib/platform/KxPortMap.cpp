@@ -1,0 +1,62 @@
+// The serial port map: environment first, then the user's and the system's
+// ports files, then the plain device name.
+#include "kxlib/platform/KxPortMap.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kSystemPortsFile = "/etc/kxlib/ports";
+constexpr const char* kUserPortsFile = "/.config/kxlib/ports";  // below $HOME
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string PortName(uint32_t port) {
+    return "COM" + std::to_string(port);
+}
+
+}  // namespace
+
+KxPortMapFiles KxDefaultPortMapFiles() {
+    KxPortMapFiles files;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') files.user = std::string(home) + kUserPortsFile;
+    files.system = kSystemPortsFile;
+    return files;
+}
+
+std::string KxPortFromFile(const std::string& file, uint32_t port) {
+    if (file.empty()) return {};
+    std::ifstream in(file);
+    const std::string wanted = PortName(port);
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        const std::string_view text = Trim(line);
+        const size_t equals = text.find('=');
+        if (text.empty() || text[0] == '#' || equals == std::string_view::npos) continue;
+        if (Trim(text.substr(0, equals)) != wanted) continue;
+        found = Trim(text.substr(equals + 1));
+    }
+    return found;
+}
+
+KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files) {
+    const std::string variable = "KXLIB_" + PortName(port);
+    if (const char* value = std::getenv(variable.c_str()); value != nullptr && value[0] != '\0') {
+        return {value, KxPortSource::Variable};
+    }
+    if (std::string path = KxPortFromFile(files.user, port); !path.empty()) {
+        return {path, KxPortSource::UserFile};
+    }
+    if (std::string path = KxPortFromFile(files.system, port); !path.empty()) {
+        return {path, KxPortSource::SystemFile};
+    }
+    return {"/dev/ttyS" + std::to_string(port - 1), KxPortSource::Default};
+}

@@ -1,0 +1,219 @@
+// kxload ports, list and info, and how it treats devices that are missing,
+// silent or in use.
+#include <gtest/gtest.h>
+
+#include "kxlib/KxLib.h"
+#include "sim/SimUsbDefaultDevices.h"
+#include "tests/kxlib/RawPty.h"
+#include "tests/kxload/KxloadRun.h"
+
+namespace {
+
+using kxloadtest::KxloadTest;
+using kxloadtest::Outcome;
+
+class KxloadDevices : public KxloadTest {};
+
+TEST_F(KxloadDevices, PortsTellPathSourceAndPresence) {
+    StartBox();
+    std::filesystem::create_directories(dir.Path("home/.config/kxlib"));
+    dir.Write("home/.config/kxlib/ports", "# the bench\nCOM2=/dev/serial/by-id/usb-none\nCOM3=" +
+                                              env["KXLIB_COM1"] + "\n");
+    env.erase("KXLIB_COM2");
+    env.erase("KXLIB_COM3");
+    env["KXLIB_COM4"] = "";  // empty counts as unset
+
+    Outcome json = Run({"ports", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "{\"exitStatus\": 0, \"ports\": ["
+              "{\"port\": \"COM1\", \"path\": \"" + env["KXLIB_COM1"] +
+                  "\", \"source\": 1, \"sourceName\": \"variable\", \"exists\": true}, "
+                  "{\"port\": \"COM2\", \"path\": \"/dev/serial/by-id/usb-none\", \"source\": 2, "
+                  "\"sourceName\": \"user file\", \"exists\": false}, "
+                  "{\"port\": \"COM3\", \"path\": \"" + env["KXLIB_COM1"] +
+                  "\", \"source\": 2, \"sourceName\": \"user file\", \"exists\": true}, "
+                  "{\"port\": \"COM4\", \"path\": \"/dev/ttyS3\", \"source\": 0, \"sourceName\": \"default\", "
+                  "\"exists\": " + (std::filesystem::exists("/dev/ttyS3") ? "true" : "false") + "}]}\n");
+
+    Outcome text = Run({"ports"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("COM1  " + env["KXLIB_COM1"]), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("variable KXLIB_COM1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("~/.config/kxlib/ports  missing"), std::string::npos) << text.out;
+}
+
+TEST_F(KxloadDevices, ListShowsTheSerialBoxAndEveryUsbDevice) {
+    StartBox();
+    Outcome run = Run({"list", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"exitStatus\": 0, \"devices\": ["
+              "{\"device\": \"COM1\", \"link\": \"serial\", \"type\": 70, \"name\": \"Tavo Interface\", "
+              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\"}, "
+              "{\"device\": \"usb:0\", \"link\": \"usb\", \"type\": 60, \"name\": \"Tavo Interface\", "
+              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\"}, "
+              "{\"device\": \"usb:1\", \"link\": \"usb\", \"type\": 90, \"name\": \"Tavo I/O-Extension\", "
+              "\"serial\": \"12AB0090\", \"firmware\": \"1.58.0.03\"}, "
+              "{\"device\": \"usb:2\", \"link\": \"usb\", \"type\": 110, \"name\": \"Tavo VU Vede Vazi\", "
+              "\"serial\": \"00A1B2C3\", \"firmware\": \"0.50.0.01\"}, "
+              "{\"device\": \"usb:3\", \"link\": \"radio\", \"type\": 80, \"name\": \"Tavo Interface (RF:3)\", "
+              "\"serial\": \"12AB0303\", \"firmware\": \"1.58.0.03\"}, "
+              "{\"device\": \"usb:4\", \"link\": \"radio\", \"type\": 80, \"name\": \"Tavo Interface (RF:5)\", "
+              "\"serial\": \"12AB0505\", \"firmware\": \"1.58.0.03\"}]}\n");
+
+    Outcome text = Run({"list"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("COM1    serial   70  Tavo Interface"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("usb:3   radio    80  Tavo Interface (RF:3)"), std::string::npos) << text.out;
+}
+
+TEST_F(KxloadDevices, InfoOnEachLink) {
+    StartBox();
+    const std::string layout =
+        "\"layout\": {\"flash1Start\": 65536, \"flash1End\": 327679, \"flash2Start\": 327680, "
+        "\"flash2End\": 589823, \"ramStart\": 589824, \"ramEnd\": 786431, \"intRam1Start\": 0, "
+        "\"intRam1End\": 2047, \"intRam2Start\": 2048, \"intRam2End\": 65535}";
+    const std::string programs =
+        "\"programs\": [{\"block\": \"flash1\", \"name\": \"Demo Lauflicht\"}, {\"block\": \"flash2\", "
+        "\"name\": null}, {\"block\": \"ram\", \"name\": null}], \"running\": null}\n";
+    const struct {
+        const char* device;
+        std::string identity;
+    } cases[] = {
+        {"COM1", "\"type\": 70, \"name\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
+        {"usb:0", "\"type\": 60, \"name\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
+        {"usb:12ab0505", "\"type\": 80, \"name\": \"Tavo Interface (RF:5)\", \"serial\": \"12AB0505\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Outcome run = Run({"info", "-d", c.device, "--json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "{\"exitStatus\": 0, " + c.identity +
+                               ", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307, " + layout + ", " +
+                               programs);
+    }
+}
+
+TEST_F(KxloadDevices, InfoTellsWhichProgramRuns) {
+    StartBox();
+    Box().SetRunning(1);
+    Outcome json = Run({"info", "-d", "COM1", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"programs\": [{\"block\": \"flash1\", \"name\": null}, {\"block\": \"flash2\", "
+                            "\"name\": null}, {\"block\": \"ram\", \"name\": null}], \"running\": \"flash2\"}"),
+              std::string::npos)
+        << json.out;
+    Outcome text = Run({"info", "-d", "COM1"});
+    EXPECT_NE(text.out.find("running:        flash2"), std::string::npos) << text.out;
+}
+
+TEST_F(KxloadDevices, MissingOrSilentDevicesExitWithThree) {
+    RawPty silent;  // a line with nothing behind it
+    env["KXLIB_COM2"] = silent.slavePath();
+    const struct {
+        const char* device;
+        const char* says;
+    } cases[] = {
+        {"COM3", "KXLIB_ERR_PORT_NOT_FOUND (0xE0001904)"},
+        {"COM2", "KXLIB_ERR_DEVICE_NOT_FOUND (0xE0001100)"},
+        {"usb:9", "no USB device 9"},
+        {"usb:DEADBEEF", "no USB device with serial number DEADBEEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Outcome run = Run({"info", "-d", c.device, "--json"});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.starts_with("{\"exitStatus\": 3, \"error\": {")) << run.out;
+    }
+}
+
+TEST_F(KxloadDevices, DeviceInUseExitsWithThree) {
+    StartBox();
+    // This process holds the serial box and the USB Tavo Interface, as the
+    // window would, under the same runtime directory as kxload.
+    setenv("KXLIB_COM1", env["KXLIB_COM1"].c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", env["XDG_RUNTIME_DIR"].c_str(), 1);
+    kxsim::SimUsbDriver driver;
+    kxsim::AddDefaultSimUsbDevices(driver);
+    ASSERT_EQ(KxSetUsbDriver(driver.Ops()), 0u);
+    ASSERT_EQ(InitKxLib(), 0u);
+    uint32_t error = 0;
+    ASSERT_NE(OpenKxCommDevice(1, KX_TAVO_IF_COM, 5, &error), nullptr) << std::hex << error;
+    ASSERT_EQ(InitKxUsbDeviceList(), 0u);
+    ASSERT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
+
+    const struct {
+        const char* device;
+        const char* says;
+    } cases[] = {
+        {"COM1", "KXLIB_ERR_ACCESS_DENIED (0xE0001905)"},
+        {"usb:0", "KXLIB_ERR_USB_DEVICE_IS_IN_USE (0xE0001295)"},
+        {"usb:12AB34CD", "KXLIB_ERR_USB_DEVICE_IS_IN_USE (0xE0001295)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Outcome run = Run({"read", "-d", c.device, "10000"});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(CloseKxLib(), 0u);
+    KxSetUsbDriver(nullptr);
+    unsetenv("KXLIB_COM1");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(Run({"read", "-d", "usb:0", "10000"}).status, 0) << "free again once this process let go";
+}
+
+// Root opens every device node; an ordinary user may not, and hears so.
+TEST_F(KxloadDevices, PortTheUserMayNotOpen) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run kxload as another user";
+    StartBox();
+    ASSERT_EQ(chmod(env["KXLIB_COM1"].c_str(), 0600), 0);
+    wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+    Outcome info = Run({"info", "-d", "COM1"});
+    EXPECT_EQ(info.status, 3);
+    EXPECT_NE(info.err.find("KXLIB_ERR_ACCESS_DENIED (0xE0001905)"), std::string::npos) << info.err;
+
+    Outcome list = Run({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.err.find("COM1 (" + env["KXLIB_COM1"] + ") is in use or not accessible"), std::string::npos)
+        << list.err;
+    EXPECT_EQ(list.out.find("COM1 "), std::string::npos) << list.out;
+}
+
+TEST_F(KxloadDevices, WrongArgumentsExitWithTwoAndUsage) {
+    const struct {
+        std::vector<std::string> args;
+        const char* usage;
+    } cases[] = {
+        {{"info"}, "kxload info -d DEV"},
+        {{"info", "-d"}, "kxload info -d DEV"},
+        {{"info", "-d", "COM1", "--quiet"}, "kxload info -d DEV"},
+        {{"start", "-d", "COM1", "flash3"}, "kxload start -d DEV flash1|flash2|ram"},
+        {{"read", "-d", "COM1", "XYZ"}, "kxload read -d DEV ADDR"},
+        {{"write", "-d", "COM1", "10000", "100"}, "kxload write -d DEV ADDR BYTE"},
+        {{"download", "x.hex", "-d", "COM1", "--block", "rom"}, "kxload download FILE -d DEV"},
+        {{"ports", "extra"}, "kxload ports"},
+        {{"info", "-d", "COM5"}, "names no device"},
+        {{"info", "-d", "usb:"}, "names no device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : ""));
+        Outcome run = Run(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.usage), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(KxloadDevices, HelpTellsCommandsAndExitStatuses) {
+    Outcome run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* text : {"kxload download FILE -d DEV", "kxload ports", "usb:SERIAL", "38400 baud",
+                             "  3    no such device", "  130  interrupted by Ctrl-C"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+}  // namespace

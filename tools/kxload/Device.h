@@ -1,0 +1,46 @@
+// The library for the length of one command, and the device a command names:
+// COM1..COM4, usb:N (index of "kxload list") or usb:SERIAL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kxlib/KxLib.h"
+#include "tools/kxload/Options.h"
+#include "tools/kxload/Report.h"
+
+namespace kxload {
+
+// InitKxLib on construction, CloseKxLib (which closes every device) at the end.
+class Library {
+public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+};
+
+// The fixed names the serial identification gives, and the USB ones.
+bool IsTavoInterface(uint32_t type);
+
+// Opens the Tavo Interface on COM<port>: the handle, or null and `error`.
+KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error);
+
+// Lists the USB devices; 0, or the library's code.
+uint32_t ListUsbDevices();
+// The index of the listed device whose serial text is `serial` (any case).
+// A radio interface answers to its own serial number.  -1 when none.
+int32_t FindUsbDevice(std::string_view serial);
+
+// Opens the device `dev` names.  0 with `handle` set, or the exit status
+// (reported): kUsageStatus for a name that names no device, kNoDeviceStatus
+// when the device is not there, cannot be opened or is in use.
+int OpenDevice(std::string_view dev, Report& report, KxDeviceHandle& handle);
+
+// The frame of a device command: report, library, open device, then `body`
+// with the handle; its status is the command's.
+int RunWithDevice(const Options& options, const std::function<int(KxDeviceHandle, Report&)>& body);
+
+}  // namespace kxload

@@ -1,0 +1,49 @@
+#include "tools/kxload/Verify.h"
+
+#include <algorithm>
+
+#include "tools/kxload/Interrupt.h"
+
+namespace kxload {
+
+namespace {
+
+constexpr uint32_t kBlockSize = 128;
+
+}  // namespace
+
+std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size) {
+    std::vector<uint8_t> sent((uint64_t{size} + kBlockSize - 1) / kBlockSize * kBlockSize, 0x00);
+    std::copy_n(image, size, sent.begin());
+    return sent;
+}
+
+VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent) {
+    VerifyOutcome outcome;
+    for (size_t offset = 0; offset < sent.size(); offset += KX_MEMORY_DATA_SIZE) {
+        if (Interrupted()) {
+            outcome.interrupted = true;
+            return outcome;
+        }
+        uint8_t box[KX_MEMORY_DATA_SIZE] = {};
+        const auto address = static_cast<uint32_t>(start + offset);
+        outcome.code = GetKxMemoryData(handle, box, sizeof box, address);
+        if (outcome.code != 0) {
+            outcome.address = address;
+            return outcome;
+        }
+        const size_t count = std::min<size_t>(KX_MEMORY_DATA_SIZE, sent.size() - offset);
+        const auto* expected = sent.data() + offset;
+        const auto mismatch = std::mismatch(box, box + count, expected);
+        if (mismatch.first != box + count) {
+            outcome.differs = true;
+            outcome.address = address + static_cast<uint32_t>(mismatch.first - box);
+            outcome.boxByte = *mismatch.first;
+            outcome.sentByte = *mismatch.second;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace kxload

@@ -1,0 +1,28 @@
+// Reading a downloaded program back from the box with its 64-byte memory
+// reads and comparing it with what was sent.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kxlib/KxLib.h"
+
+namespace kxload {
+
+struct VerifyOutcome {
+    uint32_t code = 0;           // a failed memory read, else 0
+    bool interrupted = false;    // Ctrl-C came before the end
+    bool differs = false;        // a byte differs; then the three below tell the first
+    uint32_t address = 0;
+    uint8_t boxByte = 0;
+    uint8_t sentByte = 0;
+};
+
+// The bytes the box stores for an image: the image and the zero bytes that
+// pad its last 128-byte block.
+std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size);
+
+// Compares the box's memory from `start` on with `sent`.
+VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent);
+
+}  // namespace kxload
