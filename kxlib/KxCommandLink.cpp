@@ -89,10 +89,17 @@ uint32_t KxVendorIn(KxDeviceSlot& slot, uint8_t request, uint16_t value, uint16_
                     std::span<uint8_t> reply) {
     std::fill(reply.begin(), reply.end(), 0);
     const KxVendorRequest record = MakeKxVendorRequest(request, value, index);
-    uint32_t bytesReturned = static_cast<uint32_t>(reply.size());
-    return KxUsbIoctl(slot.usbHandle, nullptr, KX_IOCTL_VENDOR_IN, record.data(),
-                      static_cast<uint32_t>(record.size()), reply.data(),
-                      static_cast<uint32_t>(reply.size()), &bytesReturned);
+    uint32_t bytesReturned = 0;
+    const uint32_t result = KxUsbIoctl(slot.usbHandle, nullptr, KX_IOCTL_VENDOR_IN, record.data(),
+                                       static_cast<uint32_t>(record.size()), reply.data(),
+                                       static_cast<uint32_t>(reply.size()), &bytesReturned);
+    if (result != 0 || bytesReturned >= reply.size()) {
+        return result;
+    }
+    // Every reply has a fixed length: a shorter one is no answer, and what
+    // it did deliver is not passed on as if the rest were zeros.
+    std::fill(reply.begin(), reply.end(), 0);
+    return KXLIB_ERR_ERROR_SHORT_TRANSFER;
 }
 
 uint32_t KxVendorOut(KxDeviceSlot& slot, uint8_t request, uint16_t value, uint16_t index,

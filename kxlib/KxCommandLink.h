@@ -102,7 +102,9 @@ uint32_t KxSerialExchange(KxDeviceSlot& slot, std::span<const uint8_t> frame,
                           std::span<uint8_t> reply, uint32_t timeoutMs);
 
 // One vendor request with data from the device on the slot's control handle;
-// the reply is cleared first.  0 or the driver's error value.
+// the reply is cleared first.  0, the driver's error value, or
+// KXLIB_ERR_ERROR_SHORT_TRANSFER when fewer bytes than reply.size() came (the
+// reply is then all zeros).
 uint32_t KxVendorIn(KxDeviceSlot& slot, uint8_t request, uint16_t value, uint16_t index,
                     std::span<uint8_t> reply);
 

@@ -61,12 +61,16 @@ uint32_t CloseUsbHandle(KxUsbHandle& handle) {
     return (error == 0 || error == KX_SYSERR_INVALID_HANDLE) ? 0 : KXLIB_ERR_CLOSE_DEVICE;
 }
 
+// A closed pipe is bound no more, even when the driver refused its unbind:
+// the next open must not try to unbind a pipe it no longer has.
 uint32_t CloseUsbHandles(KxDeviceSlot& slot) {
     uint32_t first = 0;
     if (KxEventClose(slot.readOverlapped.eventFd) != 0) Keep(first, KXLIB_ERR_CLOSE_DEVICE);
     Keep(first, CloseUsbHandle(slot.writePipe));
     Keep(first, CloseUsbHandle(slot.readPipe));
     Keep(first, CloseUsbHandle(slot.usbHandle));
+    slot.writePipeBound = 0;
+    slot.readPipeBound = 0;
     return first;
 }
 

@@ -378,7 +378,9 @@ KXLIB_API uint32_t DownloadKxProgramEx(KxDeviceHandle handle, uint32_t memoryBlo
 
 /* Chooses the USB driver that the next InitKxLib binds (NULL: the default
  * choice).  Returns KXLIB_ERR_LIB_IS_INITIALIZED while the library is
- * initialised, else 0.  The table must stay valid until CloseKxLib. */
+ * initialised, else 0.  The table must stay valid until CloseKxLib, which
+ * forgets it: an InitKxLib after CloseKxLib binds the default choice unless
+ * KxSetUsbDriver chose a table again. */
 KXLIB_API uint32_t KxSetUsbDriver(const KxUsbDriverOps* ops);
 
 /* Where the device path of serial port 1..4 comes from (GetKxComPortPath). */

@@ -26,10 +26,21 @@ std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gStat
 
 bool IsInitialized() { return Initialized().load() != 0; }
 
+// Clears the state from deviceInfoSet up to initBusy.  The device count is
+// cleared through its atomic view: GetKxUsbDeviceCount may read it meanwhile.
+void ClearStartedState() {
+    static_assert(offsetof(KxLibState, deviceInfoSet) == 0 &&
+                  offsetof(KxLibState, usbDeviceCount) < offsetof(KxLibState, usbDriver));
+    gState.deviceInfoSet = nullptr;
+    KxUsbDeviceCount().store(0);
+    auto* rest = reinterpret_cast<unsigned char*>(&gState) + offsetof(KxLibState, usbDriver);
+    std::memset(rest, 0, offsetof(KxLibState, initBusy) - offsetof(KxLibState, usbDriver));
+}
+
 // Fills the state of a freshly started library; the caller owns initBusy.
 uint32_t StartLibrary() {
     KxLibraryLock lock;
-    std::memset(static_cast<void*>(&gState), 0, offsetof(KxLibState, initBusy));
+    ClearStartedState();
     const KxUsbDriverOps* driver = KxBindUsbDriver(gState);
     uint32_t result = 0;
     if (driver != nullptr) {
@@ -67,6 +78,8 @@ uint32_t DestroyDeviceSet() {
 }  // namespace
 
 KxLibState& KxState() { return gState; }
+
+std::atomic_ref<uint32_t> KxUsbDeviceCount() { return std::atomic_ref<uint32_t>(gState.usbDeviceCount); }
 
 KxLibraryLock::KxLibraryLock() { pthread_mutex_lock(&gLibraryLock); }
 KxLibraryLock::~KxLibraryLock() { pthread_mutex_unlock(&gLibraryLock); }
@@ -129,7 +142,7 @@ extern "C" KXLIB_API uint32_t IsKxLibInit(void) {
 }
 
 extern "C" KXLIB_API uint32_t GetKxUsbDeviceCount(void) {
-    return std::atomic_ref<uint32_t>(gState.usbDeviceCount).load(std::memory_order_relaxed);
+    return KxUsbDeviceCount().load();
 }
 
 extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) {

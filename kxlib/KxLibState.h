@@ -3,6 +3,7 @@
 // public interface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <termios.h>
@@ -93,7 +94,7 @@ struct KxDeviceSlot {
 // CloseKxLib never touches a destroyed lock.
 struct KxLibState {
     KxUsbDeviceSetHandle deviceInfoSet;
-    uint32_t usbDeviceCount;
+    uint32_t usbDeviceCount;  // accessed only through KxUsbDeviceCount()
     const KxUsbDriverOps* usbDriver;  // the bound driver; null when none
     void* driverModule;               // dlopen handle of a driver module, if one was loaded
     uint32_t setupApiBound;
@@ -105,6 +106,10 @@ struct KxLibState {
 };
 
 KxLibState& KxState();
+
+// The state's usbDeviceCount.  GetKxUsbDeviceCount reads it without the
+// library lock, so every read and write goes through this atomic view.
+std::atomic_ref<uint32_t> KxUsbDeviceCount();
 
 // The library lock: held by every public operation for its whole run.
 // Recursive, so a public operation may call another.

@@ -213,7 +213,7 @@ uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
         slot.connected = 0;
         return result;
     }
-    KxState().usbDeviceCount += 1;
+    KxUsbDeviceCount().fetch_add(1);
     if ((result = ReadDeviceDescriptors(slot)) != 0) {
         return result;
     }
@@ -263,6 +263,6 @@ uint32_t InitKxUsbDeviceList(void) {
     for (KxDeviceSlot& slot : state.usbSlots) {
         ClearSlot(slot);
     }
-    state.usbDeviceCount = 0;
+    KxUsbDeviceCount().store(0);
     return WalkDeviceInterfaces();
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "kxlib/KxCommandLink.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 #include "kxlib/platform/KxEvent.h"
@@ -261,12 +262,11 @@ void SetSerialNumber(KxDeviceSlot& slot, uint32_t index, uint32_t serial) {
     FormatKxSerialText(serial, slot.serialText[index], sizeof slot.serialText[index]);
 }
 
-// The device's identity; a reply without its marker leaves zero serial numbers.
+// The device's identity; a reply without its marker leaves zero serial
+// numbers, a short one fails the open.
 uint32_t Identify(KxDeviceSlot& slot) {
-    const KxVendorRequest request = MakeKxVendorRequest(kIdentifyRequest, kIdentifySubCommand, 0);
     uint8_t reply[kIdentifyReplyLength] = {};
-    const uint32_t result = Request(slot.usbHandle, nullptr, KX_IOCTL_VENDOR_IN, request.data(),
-                                    static_cast<uint32_t>(request.size()), reply, sizeof reply);
+    const uint32_t result = KxVendorIn(slot, kIdentifyRequest, kIdentifySubCommand, 0, reply);
     if (result != 0) {
         return result;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kxlib/KxCommandLink.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 
@@ -23,13 +24,10 @@ constexpr uint32_t kReplyFurtherValue = 16;
 constexpr uint32_t kReplyFirmware = 20;
 constexpr uint32_t kReplySecondVersion = 24;
 
-// True when an interface answers the scan on sub-channel s.
+// True when an interface answers the scan on sub-channel s with a whole reply.
 bool ScanSubChannel(KxDeviceSlot& link, uint32_t subChannel, uint8_t (&reply)[kScanReplyLength]) {
-    const KxVendorRequest request =
-        MakeKxVendorRequest(KX_RF_REQ_MID, static_cast<uint16_t>(subChannel << 8 | kScanSubCommand), 0);
-    uint32_t bytes = 0;
-    const uint32_t result = KxUsbIoctl(link.usbHandle, nullptr, KX_IOCTL_VENDOR_IN, request.data(),
-                                       static_cast<uint32_t>(request.size()), reply, sizeof reply, &bytes);
+    const uint32_t result =
+        KxVendorIn(link, KX_RF_REQ_MID, static_cast<uint16_t>(subChannel << 8 | kScanSubCommand), 0, reply);
     return result == 0 && reply[0] == kScanAnswerMarker && reply[kReplyStatus] == 0 && reply[kReplySecondStatus] == 0;
 }
 
@@ -87,7 +85,7 @@ void ListKxRfInterfaces(uint32_t linkIndex) {
         if (!ScanSubChannel(link, s, reply)) {
             continue;
         }
-        state.usbDeviceCount += 1;
+        KxUsbDeviceCount().fetch_add(1);
         last += 1;
         FillRfSlot(state.usbSlots[last], last, link, s, reply);
         link.rfInterfaceCount += 1;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds KxLoader and runs every test twice: a normal build with warnings as
 # errors, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+# The tests without a window run a third time under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -20,6 +21,12 @@ cmake --build build-asan -j "$jobs"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== build with ThreadSanitizer (no window, no benchmarks)"
+cmake -S . -B build-tsan -G Ninja -DKX_WERROR=ON -DKX_SANITIZE=thread -DKX_BUILD_GUI=OFF -DKX_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+echo "== tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 echo "== fuzzing the HEX decoder (clang, libFuzzer, ASan+UBSan; 60 s)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKX_WERROR=ON -DKX_FUZZ=ON \

@@ -31,11 +31,14 @@ bool SameGuid(const KxGuid* a, const KxGuid& b) {
            std::memcmp(a->data4, b.data4, sizeof b.data4) == 0;
 }
 
+// A request fault: the request fails with `error`, or, when error is 0, it
+// is carried out and delivers at most `keep` bytes of its reply.
 struct Fault {
     uint32_t code;
     uint32_t error;
     uint32_t count;
     uint32_t skip;
+    uint32_t keep = 0;
 };
 
 struct Device {
@@ -135,20 +138,33 @@ struct SimUsbDriver::State {
         return it == handles.end() ? nullptr : &it->second;
     }
 
-    bool TakeFault(Device& device, uint32_t code, uint32_t* error) {
+    // The fault the next request with `code` meets, if any.
+    static const Fault* TakeFault(Device& device, uint32_t code) {
         for (Fault& fault : device.faults) {
             if (fault.code != code || fault.count == 0) {
                 continue;
             }
             if (fault.skip > 0) {
                 --fault.skip;
-                return false;
+                return nullptr;
             }
             --fault.count;
-            *error = fault.error;
-            return true;
+            return &fault;
         }
-        return false;
+        return nullptr;
+    }
+
+    // The request carried out, but only `keep` bytes of its reply reach the
+    // caller's buffer, as with a device that sent fewer.
+    Outcome ExecuteShort(Handle& handle, uint32_t code, const void* input, uint32_t inputSize, void* output,
+                         uint32_t outputSize, uint32_t keep) {
+        std::vector<uint8_t> whole(outputSize);
+        Outcome outcome = Execute(handle, code, input, inputSize, output != nullptr ? whole.data() : nullptr, outputSize);
+        outcome.bytes = std::min(outcome.bytes, keep);
+        if (output != nullptr) {
+            std::copy_n(whole.begin(), outcome.bytes, static_cast<uint8_t*>(output));
+        }
+        return outcome;
     }
 
     static Outcome Descriptor(const Device& device, const uint8_t* input, uint32_t inputSize, uint8_t* output,
@@ -192,9 +208,14 @@ struct SimUsbDriver::State {
         }
         VendorSetup setup{input[13], static_cast<uint16_t>(input[14] | input[15] << 8),
                           static_cast<uint16_t>(input[16] | input[17] << 8)};
-        const uint32_t result = code == KX_IOCTL_VENDOR_IN ? device.description.target->VendorIn(setup, data, dataSize)
-                                                           : device.description.target->VendorOut(setup, data, dataSize);
-        return {result, result == 0 ? dataSize : 0};
+        if (code == KX_IOCTL_VENDOR_OUT) {
+            const uint32_t result = device.description.target->VendorOut(setup, data, dataSize);
+            return {result, result == 0 ? dataSize : 0};
+        }
+        // The driver reports what the device really sent.
+        uint32_t delivered = 0;
+        const uint32_t result = device.description.target->VendorIn(setup, data, dataSize, delivered);
+        return {result, result == 0 ? delivered : 0};
     }
 
     bool AnyPipeBound(size_t device) const {
@@ -289,10 +310,15 @@ struct SimUsbDriver::State {
         }
         Device& device = devices[handle->device];
         Outcome outcome{0, 0};
+        const Fault* fault = device.present ? TakeFault(device, code) : nullptr;
         if (!device.present) {
             outcome.result = KXLIB_ERR_DEVICE_NOT_PRESENT;
-        } else if (!TakeFault(device, code, &outcome.result)) {
+        } else if (fault == nullptr) {
             outcome = Execute(*handle, code, input, inputSize, output, outputSize);
+        } else if (fault->error != 0) {
+            outcome.result = fault->error;
+        } else {
+            outcome = ExecuteShort(*handle, code, input, inputSize, output, outputSize, fault->keep);
         }
         if (recording) {
             const auto* inputBytes = static_cast<const uint8_t*>(input);
@@ -599,6 +625,11 @@ void SimUsbDriver::SetSignalEvents(bool signal) {
 void SimUsbDriver::FailRequests(size_t device, uint32_t code, uint32_t error, uint32_t count, uint32_t skip) {
     std::lock_guard lock(state_->mutex);
     state_->devices.at(device).faults.push_back({code, error, count, skip});
+}
+
+void SimUsbDriver::DeliverFewer(size_t device, uint32_t code, uint32_t keep, uint32_t count, uint32_t skip) {
+    std::lock_guard lock(state_->mutex);
+    state_->devices.at(device).faults.push_back({code, 0, count, skip, keep});
 }
 
 bool SimUsbDriver::IsConfigured(size_t device) const {

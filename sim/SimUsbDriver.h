@@ -94,6 +94,9 @@ public:
     // Fault: after `skip` more requests with `code` on `device` have passed,
     // the next `count` fail with `error`.
     void FailRequests(size_t device, uint32_t code, uint32_t error, uint32_t count = 1, uint32_t skip = 0);
+    // Fault: likewise, the next `count` are carried out but deliver at most
+    // `keep` bytes of their reply (and report that many).
+    void DeliverFewer(size_t device, uint32_t code, uint32_t keep, uint32_t count = 1, uint32_t skip = 0);
 
     // Inspection.
     bool IsConfigured(size_t device) const;

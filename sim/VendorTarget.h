@@ -17,10 +17,10 @@ struct VendorSetup {
 class VendorTarget {
 public:
     virtual ~VendorTarget() = default;
-    // A request with data from the device: fills reply[0..length) (bytes the
-    // device does not send stay as they are) and answers 0 or a driver error
-    // code.
-    virtual uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) = 0;
+    // A request with data from the device: fills reply[0..delivered) with the
+    // bytes the device sends, at most `length` (the bytes after them stay as
+    // they are), and answers 0 or a driver error code.
+    virtual uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length, uint32_t& delivered) = 0;
     // A request with data to the device.
     virtual uint32_t VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) = 0;
 };

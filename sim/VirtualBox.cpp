@@ -47,8 +47,11 @@ VendorRecord MakeVendorRecord(const VendorSetup& setup, bool in, const uint8_t* 
     return record;
 }
 
-void CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length) {
-    if (buffer) std::memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), length));
+uint32_t CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length) {
+    if (!buffer) return 0;
+    const auto copied = static_cast<uint32_t>(std::min<size_t>(reply.size(), length));
+    std::memcpy(buffer, reply.data(), copied);
+    return copied;
 }
 
 VirtualBox::VirtualBox() : VirtualBox(DemoIdentity(), DemoLayout()) {}

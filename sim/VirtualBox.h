@@ -79,8 +79,11 @@ struct VendorRecord {
 // The record of a request; `data` is kept for requests to the device.
 VendorRecord MakeVendorRecord(const VendorSetup& setup, bool in, const uint8_t* data, uint32_t length, bool radio);
 // Copies a reply into a request's buffer: at most `length` bytes; the bytes
-// the reply does not reach stay as they are.
-void CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length);
+// the reply does not reach stay as they are.  Returns the bytes copied.
+uint32_t CopyReply(const std::vector<uint8_t>& reply, uint8_t* buffer, uint32_t length);
+
+// The length of a radio reply by the request code that asks for it.
+uint32_t RadioReplyLength(uint8_t request);
 
 // The answer of the box to a radio-forwarded request.
 struct RadioAnswer {
@@ -153,7 +156,7 @@ public:
     // Serial: bytes in, the replies they complete out (frames may span calls).
     std::vector<SerialReply> FeedSerial(const uint8_t* data, size_t size);
     // Direct USB: the box on its own USB port.
-    uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) override;
+    uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length, uint32_t& delivered) override;
     uint32_t VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) override;
     // Radio: a request forwarded by a VU Vede Vazi, sub-command in the low
     // byte of setup.value.  `in` tells the direction; `data` is the data
@@ -218,7 +221,7 @@ private:
     bool SerialAnswers(BoxCommand command) const;
     std::vector<uint8_t> SerialHandle(BoxCommand command, const std::vector<uint8_t>& frame, const Fault& fault);
     // Direct USB form (VirtualBoxUsb.cpp); buffer is the data stage either way.
-    uint32_t UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length);
+    uint32_t UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length, uint32_t& delivered);
     // Radio form (VirtualBoxRadio.cpp): fills the reply of an in request
     // (marker already set) or acts on the 34 bytes of a send.
     void RadioHandle(BoxCommand command, const VendorSetup& setup, const uint8_t* packet, const Fault& fault,

@@ -14,14 +14,6 @@ namespace {
 
 constexpr size_t kRadioPacket = 34;  // data of every send (request 0x53)
 
-size_t ReplyLength(uint8_t request) {
-    switch (request) {
-    case 0x51: return 43;
-    case 0x52: return 35;
-    default: return 5;
-    }
-}
-
 BoxCommand RadioCommand(uint8_t sub, bool in) {
     if (in) {
         switch (sub) {
@@ -65,6 +57,14 @@ uint8_t IfStatusOf(uint8_t status) { return status == 0x01 ? 0x00 : status; }
 
 }  // namespace
 
+uint32_t RadioReplyLength(uint8_t request) {
+    switch (request) {
+    case 0x51: return 43;
+    case 0x52: return 35;
+    default: return 5;
+    }
+}
+
 RadioAnswer VirtualBox::Radio(const VendorSetup& setup, bool in, const uint8_t* data, uint32_t length) {
     RadioAnswer answer;
     const uint8_t sub = static_cast<uint8_t>(setup.value);
@@ -85,7 +85,7 @@ RadioAnswer VirtualBox::Radio(const VendorSetup& setup, bool in, const uint8_t* 
     default: break;
     }
 
-    std::vector<uint8_t> reply(in ? ReplyLength(setup.request) : 0, 0);
+    std::vector<uint8_t> reply(in ? RadioReplyLength(setup.request) : 0, 0);
     if (in) reply[0] = static_cast<uint8_t>(~sub);
     if (fault.kind == Fault::Kind::RfStatus) {
         // The radio lost the request: the box never saw it.

@@ -34,15 +34,18 @@ BoxCommand UsbCommand(const VendorSetup& setup, bool in) {
 
 }  // namespace
 
-uint32_t VirtualBox::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) {
-    return UsbRequest(setup, true, reply, length);
+uint32_t VirtualBox::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length, uint32_t& delivered) {
+    return UsbRequest(setup, true, reply, length, delivered);
 }
 
 uint32_t VirtualBox::VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) {
-    return UsbRequest(setup, false, const_cast<uint8_t*>(data), length);
+    uint32_t delivered = 0;
+    return UsbRequest(setup, false, const_cast<uint8_t*>(data), length, delivered);
 }
 
-uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length) {
+uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length,
+                                uint32_t& delivered) {
+    delivered = 0;
     std::vector<uint8_t> reply;
     Fault fault;
     {
@@ -89,7 +92,7 @@ uint32_t VirtualBox::UsbRequest(const VendorSetup& setup, bool in, uint8_t* buff
         ApplyWireFault(fault, reply);
     }
     if (fault.kind == Fault::Kind::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(fault.count));
-    if (in) CopyReply(reply, buffer, length);
+    if (in) delivered = CopyReply(reply, buffer, length);
     return 0;
 }
 

@@ -60,15 +60,19 @@ void VirtualRadioLink::ClearRecords() {
     received_.Clear();
 }
 
-uint32_t VirtualRadioLink::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) {
-    return Forward(setup, true, reply, length);
+uint32_t VirtualRadioLink::VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length,
+                                    uint32_t& delivered) {
+    return Forward(setup, true, reply, length, delivered);
 }
 
 uint32_t VirtualRadioLink::VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) {
-    return Forward(setup, false, const_cast<uint8_t*>(data), length);
+    uint32_t delivered = 0;
+    return Forward(setup, false, const_cast<uint8_t*>(data), length, delivered);
 }
 
-uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length) {
+uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length,
+                                   uint32_t& delivered) {
+    delivered = 0;
     std::shared_ptr<VirtualBox> box;
     {
         std::lock_guard lock(mutex_);
@@ -76,7 +80,7 @@ uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* b
 
         if (in && setup.request == 0xF0 && setup.value == 0x0002) {
             const auto info = DeviceInfoBytes(identity_);
-            CopyReply({info.begin(), info.end()}, buffer, length);
+            delivered = CopyReply({info.begin(), info.end()}, buffer, length);
             return 0;
         }
         if (!IsRadioRequest(setup.request, in)) return KXLIB_ERR_STALL_PID;
@@ -91,12 +95,12 @@ uint32_t VirtualRadioLink::Forward(const VendorSetup& setup, bool in, uint8_t* b
     if (!in) return 0;
     if (!answer.answered) {
         // Nothing came back by radio: the link reports its time-out.
-        answer.reply.assign(5, 0);
+        answer.reply.assign(RadioReplyLength(setup.request), 0);
         answer.reply[0] = static_cast<uint8_t>(~setup.value);
         answer.reply[1] = kRadioTimeout;
     }
     if (answer.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
-    CopyReply(answer.reply, buffer, length);
+    delivered = CopyReply(answer.reply, buffer, length);
     return 0;
 }
 

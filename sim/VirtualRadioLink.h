@@ -44,11 +44,11 @@ public:
     std::vector<VendorRecord> Received() const;
     void ClearRecords();
 
-    uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length) override;
+    uint32_t VendorIn(const VendorSetup& setup, uint8_t* reply, uint32_t length, uint32_t& delivered) override;
     uint32_t VendorOut(const VendorSetup& setup, const uint8_t* data, uint32_t length) override;
 
 private:
-    uint32_t Forward(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length);
+    uint32_t Forward(const VendorSetup& setup, bool in, uint8_t* buffer, uint32_t length, uint32_t& delivered);
 
     mutable std::mutex mutex_;
     BoxIdentity identity_;

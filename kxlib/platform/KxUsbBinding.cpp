@@ -11,7 +11,7 @@
 namespace {
 
 // The table chosen by KxSetUsbDriver; it outlives InitKxLib's clearing of
-// the state.
+// the state, and CloseKxLib forgets it, since its owner may free it then.
 const KxUsbDriverOps* gChosenDriver = nullptr;
 
 using KxDriverEntry = const KxUsbDriverOps* (*)();
@@ -84,6 +84,7 @@ const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state) {
 void KxUnbindUsbDriver(KxLibState& state) {
     if (state.usbDriver == KxLibusbDriverOps()) KxLibusbDriverRelease();
     state.usbDriver = nullptr;
+    gChosenDriver = nullptr;
     if (state.driverModule != nullptr) dlclose(state.driverModule);
     state.driverModule = nullptr;
 }

@@ -15,5 +15,6 @@ constexpr const char* kKxSimUsbEntry = "KxSimUsbDriverOps";
 // when there is none.
 const KxUsbDriverOps* KxBindUsbDriver(KxLibState& state);
 
-// Forgets the bound driver and unloads a module loaded for it.
+// Forgets the bound driver and the table chosen by KxSetUsbDriver, and
+// unloads a module loaded for it.
 void KxUnbindUsbDriver(KxLibState& state);

@@ -73,7 +73,9 @@ ControlAnswer AnswerControl(const SimUsbDeviceSpec& device, const ControlSetup& 
     case kVendorIn: {
         if (!device.target) return Stall();
         std::vector<uint8_t> reply(setup.length, 0);
-        const uint32_t result = device.target->VendorIn(vendor, reply.data(), setup.length);
+        uint32_t delivered = 0;
+        const uint32_t result = device.target->VendorIn(vendor, reply.data(), setup.length, delivered);
+        reply.resize(delivered);  // the transfer carries only what the device sent
         return FromBox(result, std::move(reply));
     }
     case kVendorOut:

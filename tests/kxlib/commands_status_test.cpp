@@ -183,20 +183,5 @@ TEST_P(OwnLinkStatusTest, SerialNumberIsZeroWhenTheAnswerIsWrongOrMissing) {
 
 INSTANTIATE_TEST_SUITE_P(Links, OwnLinkStatusTest, kOwnLinks, LinkTestName);
 
-// The byte count of a USB reply is not looked at: the direct memory read
-// clears the caller's whole buffer first, so what a short reply does not
-// deliver reads as zeros.
-TEST(DirectUsbMemoryTest, ShortReplyReadsAsZeros) {
-    BoxConnection connection;
-    connection.Open(Link::DirectUsb, MakeTestBox());
-    const std::vector<uint8_t> pattern = PokeCountingBytes(*connection.box, 0x2000, 0x11);
-    connection.box->AddFault(BoxCommand::ReadMemory, Fault::Truncate(10));
-    std::array<uint8_t, 100> read{};
-    read.fill(0xEE);
-    ASSERT_EQ(GetKxMemoryData(connection.handle, read.data(), 100, 0x2000), 0u);
-    EXPECT_TRUE(std::equal(read.begin(), read.begin() + 10, pattern.begin()));
-    EXPECT_TRUE(std::all_of(read.begin() + 10, read.end(), [](uint8_t b) { return b == 0x00; }));
-}
-
 }  // namespace
 }  // namespace cmdtest

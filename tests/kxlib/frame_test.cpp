@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,9 +40,25 @@ TEST_F(FrameTest, InitCloseAndInitAgain) {
     EXPECT_EQ(IsKxLibInit(), KXLIB_ERR_LIB_IS_NOT_INITIALIZED);
     EXPECT_EQ(GetKxUsbDeviceHandle(4), nullptr);
 
-    EXPECT_EQ(InitKxLib(), 0u);
+    EXPECT_EQ(InitWithFakeDriver(), 0u);
     EXPECT_EQ(listed.self, nullptr) << "InitKxLib starts with empty slots";
     EXPECT_EQ(IsKxLibInit(), KXLIB_ERR_LIB_IS_INITIALIZED);
+}
+
+// CloseKxLib forgets the table KxSetUsbDriver chose: its owner may free it
+// then, and a later InitKxLib must not bind what is gone.
+TEST_F(FrameTest, CloseForgetsTheChosenDriver) {
+    auto owned = std::make_unique<FakeUsbDriver>();
+    ASSERT_EQ(KxSetUsbDriver(owned->Ops()), 0u);
+    ASSERT_EQ(InitKxLib(), 0u);
+    ASSERT_EQ(CloseKxLib(), 0u);
+    owned.reset();
+
+    setenv("KXLIB_USB_DRIVER", "none", 1);  // no driver but the chosen one could come
+    EXPECT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
+    EXPECT_EQ(KxState().usbDriver, nullptr);
+    EXPECT_EQ(InitKxUsbDeviceList(), KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED);
+    EXPECT_EQ(GetKxUsbDeviceCount(), 0u);
 }
 
 TEST_F(FrameTest, WithoutUsbDriverTheLibraryServesComOnly) {
@@ -109,9 +126,9 @@ TEST_F(FrameTest, EnvironmentChoosesLibusbUnlessItSaysNone) {
 }
 
 TEST_F(FrameTest, ConcurrentInitInitialisesOnce) {
-    KxSetUsbDriver(fake.Ops());
     constexpr int kThreads = 8;
     for (int round = 0; round < 20; ++round) {
+        KxSetUsbDriver(fake.Ops());
         std::atomic<int> ready{0};
         std::atomic<int> successes{0};
         std::atomic<int> wrong{0};

@@ -1,18 +1,22 @@
-// Named mutexes: exclusive within the process and against another process,
-// freed when the holder dies, and safe whatever characters a name holds.
+// Named mutexes: exclusive within the process and against every other
+// process on the machine, whatever its user and environment, freed when the
+// holder dies, and a mutex of its own for every name.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "FrameTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -42,8 +46,18 @@ struct Helper {
     int fromChild = -1;
 };
 
-// Starts this test program as a helper holding `name`; returns its first line.
-Helper StartHelper(const std::string& name, std::string& line) {
+// How a helper is started: the command before the program, and variables
+// set in its environment.
+struct Start {
+    const char* what;
+    std::vector<std::string> prefix;
+    std::vector<std::string> environment;
+};
+
+// Starts `program` (this test program or a copy of it) as a helper holding
+// `name`; returns its first line.
+Helper StartHelper(const std::string& name, std::string& line, const Start& how = {},
+                   const std::string& program = "/proc/self/exe") {
     int in[2];
     int out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -54,7 +68,12 @@ Helper StartHelper(const std::string& name, std::string& line) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         setenv(kHoldVariable, name.c_str(), 1);
-        execl("/proc/self/exe", "kxlib_tests_helper", static_cast<char*>(nullptr));
+        for (const std::string& variable : how.environment) putenv(const_cast<char*>(variable.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& word : how.prefix) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(const_cast<char*>(program.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -75,6 +94,8 @@ void Kill(Helper& helper) {
 }
 
 KxNamedMutex* Create(const std::string& name, uint32_t& error) { return KxNamedMutexCreate(name.c_str(), &error); }
+
+const std::string kRefused = "error " + std::to_string(KX_SYSERR_ALREADY_EXISTS);
 
 TEST(NamedMutex, ExclusiveWithinTheProcessUntilClosed) {
     const std::string name = UniqueMutexName("within");
@@ -116,84 +137,106 @@ TEST(NamedMutex, ExcludesAnotherProcessAndIsFreedWhenItDies) {
     // Now this process holds it and the helper is the one refused.
     line.clear();
     Helper second = StartHelper(name, line);
-    EXPECT_EQ(line, "error " + std::to_string(KX_SYSERR_ALREADY_EXISTS));
+    EXPECT_EQ(line, kRefused);
     Kill(second);
     EXPECT_EQ(KxNamedMutexClose(mine), 0u);
 }
 
-// Names are turned into file names without losing their distinction and
-// without reaching outside the runtime directory.
-TEST(NamedMutex, AnyNameStaysInsideItsDirectory) {
-    char dirTemplate[] = "/tmp/kxmutex-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    const std::string nested = dir + "/run";
-    ASSERT_EQ(mkdir(nested.c_str(), 0700), 0);
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    setenv("XDG_RUNTIME_DIR", nested.c_str(), 1);
+// A desktop session and an ssh login of one user, or two users, hold one
+// mutex per name between them: neither the environment nor the user makes
+// a name of their own.
+TEST(NamedMutex, OneMutexWhateverTheUserAndEnvironment) {
+    // The build tree may be closed to other users: they run a copy of this
+    // program from a folder that uid 65534 can enter.
+    TempDir dir;
+    const std::string copy = dir.Path("kxlib_tests");
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const std::string otherRuntime = dir.Path("run");
+    ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
 
-    const char* names[] = {"../escape", "a/b", "a%2Fb", "a_b", ".", "..", "x y\xB4\n", "KX_TAVO_IF_USB_0000AB12"};
-    std::vector<KxNamedMutex*> held;
-    for (const char* name : names) {
-        uint32_t error = 0;
-        KxNamedMutex* mutex = KxNamedMutexCreate(name, &error);
-        EXPECT_NE(mutex, nullptr) << name << ": " << error;
-        held.push_back(mutex);
+    std::vector<Start> starts = {
+        {"another runtime directory and home", {}, {"XDG_RUNTIME_DIR=" + otherRuntime, "HOME=" + dir.Path("")}},
+        {"no runtime directory, another home", {"env", "-u", "XDG_RUNTIME_DIR"}, {"HOME=/nonexistent"}},
+    };
+    if (geteuid() == 0) {
+        starts.push_back({"user 65534", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}});
     }
-    // One file per name, all inside the directory; nothing beside it.
-    int files = 0;
-    DIR* listing = opendir(nested.c_str());
-    while (dirent* entry = readdir(listing))
-        if (entry->d_name[0] != '.') ++files;
-    closedir(listing);
-    EXPECT_EQ(files, static_cast<int>(std::size(names)));
-    EXPECT_NE(access((dir + "/escape").c_str(), F_OK), 0);
-    EXPECT_NE(access((dir + "/kxlib-mutex-escape.lock").c_str(), F_OK), 0);
+    for (const Start& how : starts) {
+        SCOPED_TRACE(how.what);
+        const std::string name = UniqueMutexName("everywhere");
+        uint32_t error = 0;
 
+        KxNamedMutex* mine = Create(name, error);
+        ASSERT_NE(mine, nullptr) << error;
+        std::string line;
+        Helper refused = StartHelper(name, line, how, copy);
+        EXPECT_EQ(line, kRefused);
+        Kill(refused);
+        EXPECT_EQ(KxNamedMutexClose(mine), 0u);
+
+        line.clear();
+        Helper holder = StartHelper(name, line, how, copy);
+        ASSERT_EQ(line, "held");
+        EXPECT_EQ(Create(name, error), nullptr);
+        EXPECT_EQ(error, KX_SYSERR_ALREADY_EXISTS);
+        Kill(holder);
+        mine = Create(name, error);
+        ASSERT_NE(mine, nullptr) << "freed when its holder died: " << error;
+        EXPECT_EQ(KxNamedMutexClose(mine), 0u);
+    }
+}
+
+// Names are taken as they are: distinct names are distinct mutexes.
+TEST(NamedMutex, EveryNameIsAMutexOfItsOwn) {
+    const std::string stem = UniqueMutexName("names");
+    const std::vector<std::string> names = {stem + "/../escape", stem + "a/b", stem + "a%2Fb", stem + "a_b",
+                                            stem + ".",          stem + "..",  stem + "x y\xB4\n"};
+    std::vector<KxNamedMutex*> held;
+    for (const std::string& name : names) {
+        uint32_t error = 0;
+        held.push_back(Create(name, error));
+        EXPECT_NE(held.back(), nullptr) << name << ": " << error;
+    }
+    for (const std::string& name : names) {
+        uint32_t error = 0;
+        EXPECT_EQ(Create(name, error), nullptr) << name;
+        EXPECT_EQ(error, KX_SYSERR_ALREADY_EXISTS) << name;
+    }
     for (KxNamedMutex* mutex : held) {
         if (mutex != nullptr) {
             EXPECT_EQ(KxNamedMutexClose(mutex), 0u);
         }
     }
-    listing = opendir(nested.c_str());
-    files = 0;
-    while (dirent* entry = readdir(listing))
-        if (entry->d_name[0] != '.') ++files;
-    closedir(listing);
-    EXPECT_EQ(files, 0) << "a closed mutex leaves no file behind";
-
-    if (saved != nullptr) {
-        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-    rmdir(nested.c_str());
-    rmdir(dir.c_str());
 }
 
-TEST(NamedMutex, WithoutRuntimeDirectoryUsesAPrivateOne) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    unsetenv("XDG_RUNTIME_DIR");
+TEST(NamedMutex, AScopeKeepsItsNamesApart) {
+    const std::string name = UniqueMutexName("scoped");
     uint32_t error = 0;
-    KxNamedMutex* mutex = Create(UniqueMutexName("fallback"), error);
-    ASSERT_NE(mutex, nullptr) << error;
-    struct stat info{};
-    ASSERT_EQ(stat(("/tmp/kxlib-" + std::to_string(geteuid())).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(KxNamedMutexClose(mutex), 0u);
-    if (saved != nullptr) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    KxNamedMutex* everybody = Create(name, error);
+    ASSERT_NE(everybody, nullptr) << error;
+    KxNamedMutexSetScope("test-scope/");
+    KxNamedMutex* scoped = Create(name, error);
+    KxNamedMutexSetScope("");
+    ASSERT_NE(scoped, nullptr) << error;
+    EXPECT_EQ(Create(name, error), nullptr);
+    EXPECT_EQ(KxNamedMutexClose(scoped), 0u);
+    EXPECT_EQ(KxNamedMutexClose(everybody), 0u);
 }
 
-TEST(NamedMutex, RefusesEmptyNames) {
+TEST(NamedMutex, RefusesEmptyAndOverlongNames) {
     uint32_t error = 0;
     EXPECT_EQ(KxNamedMutexCreate(nullptr, &error), nullptr);
     EXPECT_EQ(error, uint32_t{KX_SYSERR_INVALID_PARAMETER});
     EXPECT_EQ(KxNamedMutexCreate("", &error), nullptr);
     EXPECT_EQ(error, uint32_t{KX_SYSERR_INVALID_PARAMETER});
+    EXPECT_EQ(Create(std::string(200, 'n'), error), nullptr);
+    EXPECT_EQ(error, uint32_t{KX_SYSERR_INVALID_PARAMETER});
+    // The longest device names fit with room to spare.
+    KxNamedMutex* device = Create(UniqueMutexName("KX_TAVO_RF_DATA_LINK_FFFFFFFF"), error);
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(KxNamedMutexClose(device), 0u);
 }
 
 }  // namespace

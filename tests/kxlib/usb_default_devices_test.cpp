@@ -11,6 +11,7 @@
 
 #include "kxlib/KxUsbLink.h"
 #include "kxlib/UsbLibFixture.h"
+#include "kxlib/platform/KxNamedMutex.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDefaultDevices.h"
 
@@ -54,27 +55,17 @@ std::string ProgramName(KxDeviceHandle handle) {
 class UsbDefaultDevicesTest : public UsbLibTest {
 protected:
     void SetUp() override {
-        // A mutex directory of this test alone: the default devices have fixed
-        // serial numbers, and other test programs may open them meanwhile.
-        if (const char* old = getenv("XDG_RUNTIME_DIR")) {
-            oldRuntimeDirectory = old;
-        }
-        ASSERT_NE(mkdtemp(runtimeDirectory), nullptr);
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDirectory, 1), 0);
+        // Device locks of this test alone: the default devices have fixed
+        // serial numbers, and other programs on the machine (the demo, other
+        // tests) may open them meanwhile.
+        KxNamedMutexSetScope(("default-devices-test-" + std::to_string(getpid()) + "/").c_str());
         boxes = kxsim::AddDefaultSimUsbDevices(driver);
     }
     void TearDown() override {
         UsbLibTest::TearDown();
-        rmdir(runtimeDirectory);
-        if (oldRuntimeDirectory.empty()) {
-            unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            setenv("XDG_RUNTIME_DIR", oldRuntimeDirectory.c_str(), 1);
-        }
+        KxNamedMutexSetScope("");
     }
 
-    std::string oldRuntimeDirectory;
-    char runtimeDirectory[64] = "/tmp/kx-usb-default-XXXXXX";
     kxsim::SimUsbDefaultBoxes boxes;
 };
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "kxlib/UsbLibFixture.h"
 
@@ -225,6 +227,45 @@ TEST_F(UsbDiscoveryTest, LinkScanFillsTheSlotsAfterIt) {
         EXPECT_EQ(std::memcmp(slot.deviceDescriptor, linkSlot.deviceDescriptor, 18), 0);
     }
     EXPECT_EQ(driver.OpenHandleCount(), 0u);
+}
+
+// A scan reply that comes short is no interface: the sub-channel is left
+// out instead of listed with zeros for the bytes that never came.
+TEST_F(UsbDiscoveryTest, ShortScanReplyListsNoInterface) {
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    const size_t device = driver.AddDevice(LinkDevice(ProcessSerial(0), usbtest::kLinkFirmware044, &link));
+    link->Attach(3, RadioBox({0x33000001, 2, 3}));
+    link->Attach(5, RadioBox({0x55000001, 2, 3}));
+    driver.DeliverFewer(device, KX_IOCTL_VENDOR_IN, 34, 1, 2);  // the scan of sub-channel 3
+    StartAndList();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_EQ(Slot(0).rfInterfaceCount, 1u);
+    EXPECT_EQ(Slot(1).rfSubChannel, 5u);
+    EXPECT_STREQ(Slot(1).serialText[0], "55000001");
+}
+
+// GetKxUsbDeviceCount takes no lock: another thread may ask while the
+// library starts and lists, and sees a count between none and all.  Under
+// ThreadSanitizer this also checks that every access to the count agrees.
+TEST_F(UsbDiscoveryTest, CountIsReadWhileTheLibraryStartsAndLists) {
+    std::shared_ptr<kxsim::VirtualRadioLink> link;
+    driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(0)));
+    driver.AddDevice(LinkDevice(ProcessSerial(1), usbtest::kLinkFirmware044, &link));
+    link->Attach(3, RadioBox({0x33000001, 2, 3}));
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> highest{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            highest.store(std::max(highest.load(), GetKxUsbDeviceCount()));
+        }
+    });
+    Start();
+    for (int round = 0; round < 20 && InitKxUsbDeviceList() == 0; ++round) {
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(GetKxUsbDeviceCount(), 3u);
+    EXPECT_LE(highest.load(), 3u);
 }
 
 TEST_F(UsbDiscoveryTest, LinkWithoutAnsweringInterfacesTakesOneSlot) {

@@ -1,6 +1,7 @@
 // OpenKxUsbDevice over the simulated driver: the open sequence, the named
 // mutex between processes, and the failures that must leave nothing held.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,11 +9,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kxlib/KxUsbLink.h"
 #include "kxlib/UsbLibFixture.h"
+#include "tests/RunShell.h"
+#include "tests/TempDir.h"
 
 namespace {
 
@@ -294,39 +298,108 @@ TEST_F(UsbOpenTest, RepeatedFailingAndSucceedingOpensKeepNoDescriptors) {
     EXPECT_EQ(driver.OpenHandleCount(), 0u);
 }
 
-// Runs the helper program (a second process with the same device set) and
-// returns the result of its open.
-std::string OpenInSecondProcess(uint32_t serial) {
-    const std::string command = std::string(KX_USB_OPEN_HELPER) + " " + usbtest::SerialText(serial);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return "popen failed";
+// The helper program (a second process with the same device set), copied
+// with the library into a folder that every user can enter: the build tree
+// may be closed to other users.
+class SecondProcess {
+public:
+    SecondProcess() {
+        std::filesystem::copy_file(KX_USB_OPEN_HELPER, dir_.Path("kx_usb_open_helper"));
+        std::filesystem::copy_file(KX_SHARED_LIBRARY, dir_.Path("libkxlib.so.1"));
+        for (const char* name : {"", "kx_usb_open_helper", "libkxlib.so.1"}) {
+            EXPECT_EQ(chmod(dir_.Path(name).c_str(), 0755), 0) << name;
+        }
+        EXPECT_EQ(mkdir(RuntimeDirectory().c_str(), 0700), 0);
     }
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "helper failed";
+
+    // A runtime directory of the helper's own.
+    std::string RuntimeDirectory() const { return dir_.Path("run"); }
+
+    // Runs the helper after `prefix` (a command and its words, or variables
+    // for env) and returns the result of its open.
+    std::string Open(const std::string& prefix, uint32_t serial) const {
+        const std::string command = prefix + " env LD_LIBRARY_PATH=" + dir_.Path("") + " " +
+                                    dir_.Path("kx_usb_open_helper") + " " + usbtest::SerialText(serial);
+        const ShellOutcome outcome = RunShell(command);
+        if (!outcome.Succeeded()) {
+            return "helper failed: " + outcome.output;
+        }
+        return outcome.output.substr(0, outcome.output.find('\n'));
     }
-    return std::string(line, strcspn(line, "\n"));
+
+private:
+    TempDir dir_;
+};
+
+// A box has one owner on the whole machine: a second program finds it in
+// use whether it runs in another environment (another session, cron, sudo)
+// or as another user.
+TEST_F(UsbOpenTest, SecondProcessFindsTheDeviceInUse) {
+    struct Case {
+        const char* what;
+        std::string prefix;
+    };
+    const SecondProcess second;
+    std::vector<Case> cases = {
+        {"the same environment", ""},
+        {"another runtime directory and home", "XDG_RUNTIME_DIR=" + second.RuntimeDirectory() + " HOME=/nonexistent"},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"user 65534", "setpriv --reuid=65534 --regid=65534 --clear-groups"});
+    }
+    ListOneInterface();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OpenKxUsbDevice(handle), 0u);
+        EXPECT_EQ(second.Open(c.prefix, ProcessSerial(0)), "E0001295");  // KXLIB_ERR_USB_DEVICE_IS_IN_USE
+
+        // The first owner is undisturbed: still open, still talking to its device.
+        EXPECT_EQ(handle->opened, 1u);
+        EXPECT_NE(handle->instanceMutex, nullptr);
+        EXPECT_EQ(driver.BoundEndpoints(device), (std::vector<uint8_t>{0x01, 0x81}));
+        uint8_t reply[12] = {};
+        uint32_t bytes = 0;
+        EXPECT_EQ(KxUsbIoctl(handle->usbHandle, nullptr, KX_IOCTL_GET_DRIVER_VERSION, nullptr, 0, reply, 12, &bytes),
+                  0u);
+
+        // Released at close: now the other process may have it.
+        ASSERT_EQ(CloseAllKxDevices(), 0u);
+        EXPECT_EQ(second.Open(c.prefix, ProcessSerial(0)), "00000000");
+    }
 }
 
-TEST_F(UsbOpenTest, SecondProcessFindsTheDeviceInUse) {
+// A close whose unbind the driver refuses still leaves the slot clean: the
+// next open starts from nothing and succeeds.
+TEST_F(UsbOpenTest, CloseAfterARefusedUnbindLeavesTheSlotClean) {
+    struct Case {
+        const char* what;
+        uint32_t skip;  // unbinds let through first
+    } cases[] = {{"write pipe", 0}, {"read pipe", 1}};
     ListOneInterface();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OpenKxUsbDevice(handle), 0u);
+        driver.FailRequests(device, KX_IOCTL_UNBIND_PIPE, KXLIB_ERR_INVALID_DEVICE_STATE, 1, c.skip);
+        EXPECT_EQ(CloseAllKxDevices(), KXLIB_ERR_INVALID_DEVICE_STATE);
+        ExpectNothingHeld(*handle);
+        EXPECT_EQ(handle->writePipeBound, 0u);
+        EXPECT_EQ(handle->readPipeBound, 0u);
+
+        EXPECT_EQ(OpenKxUsbDevice(handle), 0u);
+        EXPECT_EQ(driver.BoundEndpoints(device), (std::vector<uint8_t>{0x01, 0x81}));
+        ASSERT_EQ(CloseAllKxDevices(), 0u);
+    }
+}
+
+// An identification that comes short fails the open instead of giving the
+// slot serial numbers made of whatever came and zeros.
+TEST_F(UsbOpenTest, ShortIdentificationFailsTheOpen) {
+    ListOneInterface();
+    driver.DeliverFewer(device, KX_IOCTL_VENDOR_IN, 13);
+    EXPECT_EQ(OpenKxUsbDevice(handle), KXLIB_ERR_ERROR_SHORT_TRANSFER);
+    ExpectNothingHeld(*handle);
     ASSERT_EQ(OpenKxUsbDevice(handle), 0u);
-    EXPECT_EQ(OpenInSecondProcess(ProcessSerial(0)), "E0001295");  // KXLIB_ERR_USB_DEVICE_IS_IN_USE
-
-    // The first owner is undisturbed: still open, still talking to its device.
-    EXPECT_EQ(handle->opened, 1u);
-    EXPECT_NE(handle->instanceMutex, nullptr);
-    EXPECT_EQ(driver.BoundEndpoints(device), (std::vector<uint8_t>{0x01, 0x81}));
-    uint8_t reply[12] = {};
-    uint32_t bytes = 0;
-    EXPECT_EQ(KxUsbIoctl(handle->usbHandle, nullptr, KX_IOCTL_GET_DRIVER_VERSION, nullptr, 0, reply, 12, &bytes), 0u);
-
-    // Released at close: now the other process may have it.
-    ASSERT_EQ(CloseAllKxDevices(), 0u);
-    EXPECT_EQ(OpenInSecondProcess(ProcessSerial(0)), "00000000");
+    EXPECT_EQ(handle->serialNumbers[0], ProcessSerial(0));
 }
 
 }  // namespace

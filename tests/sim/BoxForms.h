@@ -100,7 +100,8 @@ public:
 
     Bytes In(uint8_t request, uint16_t value, uint16_t index, uint32_t length) {
         Bytes reply(length, 0);
-        last_ = target_.VendorIn({request, value, index}, reply.data(), length);
+        uint32_t delivered = 0;
+        last_ = target_.VendorIn({request, value, index}, reply.data(), length, delivered);
         return reply;
     }
     uint32_t Out(uint8_t request, uint16_t value, uint16_t index, const Bytes& data) {

@@ -17,10 +17,11 @@ using Bytes = std::vector<uint8_t>;
 struct InResult {
     uint32_t result;
     Bytes reply;
+    uint32_t delivered;
 };
 InResult In(VendorTarget& target, uint8_t request, uint16_t value, uint16_t index, uint32_t length) {
-    InResult out{0, Bytes(length, 0xAA)};
-    out.result = target.VendorIn({request, value, index}, out.reply.data(), length);
+    InResult out{0, Bytes(length, 0xAA), 0};
+    out.result = target.VendorIn({request, value, index}, out.reply.data(), length, out.delivered);
     return out;
 }
 
@@ -35,9 +36,15 @@ TEST(UsbBox, IdentificationAndUnknownRequests) {
     EXPECT_EQ(In(box, 0x77, 0, 0, 4).result, KXLIB_ERR_STALL_PID);
     EXPECT_EQ(In(box, 0xF0, 0x0010, 0, 32).result, KXLIB_ERR_STALL_PID);  // 1.58 answers only 0x11
 
-    // A reply longer than the buffer is cut; a shorter one leaves the rest.
-    EXPECT_EQ(In(box, 0xF0, 0x0003, 0, 2).reply, (Bytes{0xFC, 0x00}));
-    EXPECT_EQ(In(box, 0xF0, 0x0003, 0, 4).reply, (Bytes{0xFC, 0x00, 0x00, 0xAA}));
+    // A reply longer than the buffer is cut; a shorter one leaves the rest,
+    // and the bytes delivered say so.
+    const auto cut = In(box, 0xF0, 0x0003, 0, 2);
+    EXPECT_EQ(cut.reply, (Bytes{0xFC, 0x00}));
+    EXPECT_EQ(cut.delivered, 2u);
+    const auto shorter = In(box, 0xF0, 0x0003, 0, 4);
+    EXPECT_EQ(shorter.reply, (Bytes{0xFC, 0x00, 0x00, 0xAA}));
+    EXPECT_EQ(shorter.delivered, 3u);
+    EXPECT_EQ(id.delivered, 14u);
 
     const auto records = box.UsbReceived();
     ASSERT_EQ(records.size(), 5u);
@@ -46,15 +53,20 @@ TEST(UsbBox, IdentificationAndUnknownRequests) {
     EXPECT_EQ(records[0].length, 14u);
 }
 
-TEST(UsbBox, FailAndVanishFaults) {
+TEST(UsbBox, FailSilenceTruncateAndVanishFaults) {
     VirtualBox box;
     box.AddFault(BoxCommand::DeviceInfo, Fault::Fail(KXLIB_ERR_TIMEOUT));
     box.AddFault(BoxCommand::DeviceInfo, Fault::Silence());
+    box.AddFault(BoxCommand::DeviceInfo, Fault::Truncate(5));
     box.AddFault(BoxCommand::DeviceInfo, Fault::Vanish());
     EXPECT_EQ(In(box, 0xF0, 2, 0, 14).result, KXLIB_ERR_TIMEOUT);
     const auto silent = In(box, 0xF0, 2, 0, 14);
     EXPECT_EQ(silent.result, 0u);
     EXPECT_EQ(silent.reply, Bytes(14, 0xAA));
+    EXPECT_EQ(silent.delivered, 0u);
+    const auto truncated = In(box, 0xF0, 2, 0, 14);
+    EXPECT_EQ(truncated.delivered, 5u);
+    EXPECT_EQ(truncated.reply[5], 0xAA);
     EXPECT_EQ(In(box, 0xF0, 2, 0, 14).result, KXLIB_ERR_DEVICE_NOT_PRESENT);
     EXPECT_EQ(In(box, 0xF0, 3, 0, 3).result, KXLIB_ERR_DEVICE_NOT_PRESENT);  // and it stays gone
     box.Reappear();
@@ -104,9 +116,13 @@ TEST_F(RadioLinkTest, OwnIdentificationAndForwarding) {
     link.BoxAt(5)->SetRunning(kFlash2);
     EXPECT_EQ(In(link, 0x50, Radio(5, 0x03), 0, 5).reply, (Bytes{0xFC, 0x00, 0x00, 0x01, 0x01}));
     EXPECT_EQ(In(link, 0x50, Radio(4, 0x03), 0, 5).reply, (Bytes{0xFC, 0xD9, 0x00, 0x00, 0x00}));
+    // The link's own time-out answer has the length of the request code's reply.
+    const auto timeout = In(link, 0x51, Radio(4, 0x0A), 0, 43);
+    EXPECT_EQ(timeout.delivered, 43u);
+    EXPECT_EQ(timeout.reply[1], 0xD9);
     EXPECT_EQ(link.BoxAt(5)->UsbReceived().size(), 1u);
     EXPECT_TRUE(link.BoxAt(5)->UsbReceived()[0].radio);
-    EXPECT_EQ(link.Received().size(), 4u);
+    EXPECT_EQ(link.Received().size(), 5u);
 
     link.BoxAt(3)->Vanish();
     EXPECT_EQ(In(link, 0x52, Radio(3, 0x05), 0, 35).reply[1], 0xD9);
