@@ -47,9 +47,10 @@ TEST(RecentRecords, VendorRequestsKeepTheLatestOnly) {
     link.Attach(1, box);
     const auto radioRequest = [](uint32_t i) { return VendorSetup{0x50, 0x0101, static_cast<uint16_t>(i)}; };
     uint8_t reply[43];
+    uint32_t delivered = 0;
     for (uint32_t i = 0; i < kRecentEntries + 100; ++i) {
-        box->VendorIn({0xF0, 0x0002, static_cast<uint16_t>(i)}, reply, 14);
-        link.VendorIn(radioRequest(i), reply, 5);
+        box->VendorIn({0xF0, 0x0002, static_cast<uint16_t>(i)}, reply, 14, delivered);
+        link.VendorIn(radioRequest(i), reply, 5, delivered);
     }
     // The box holds its direct and its radio requests in one record.
     const std::vector<VendorRecord> boxRecords = box->UsbReceived();
