@@ -177,7 +177,7 @@ TEST_F(ScanUsb, AnInterfaceReachedOverRadioShowsItsOwnSerialNumberNotTheLinks) {
     second.serialNumbers[0] = 0x00000777;
     link->Attach(3, box);
     link->Attach(5, std::make_shared<kxsim::VirtualBox>(second));
-    AddUsbBox(link, UsbIdentity("Tavo VU Vede Vazi", "00A1B2C3", 0x00320001));
+    AddUsbBox(link, UsbIdentity("Tavo VU Vede Vazi", "00A1B2D5", 0x00320001));
     StartDialog();
     Click(ctl::Usb);
     const struct {
