@@ -3,8 +3,6 @@
 // this process.  Shared with the helper program that plays a second process.
 #pragma once
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -13,24 +11,13 @@
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
 #include "sim/VirtualRadioLink.h"
+#include "tests/ProcessSerial.h"
 
 namespace usbtest {
 
 constexpr uint32_t kFirmware158 = 0x013A0003;  // 1.58.0.03
 constexpr uint32_t kLinkFirmware043 = 0x002B0000;
 constexpr uint32_t kLinkFirmware044 = 0x002C0000;
-
-inline std::string SerialText(uint32_t serial) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%8.8X", serial);
-    return text;
-}
-
-// Serial numbers of this process: device mutexes are named after them, so
-// test processes running side by side never meet.
-inline uint32_t ProcessSerial(uint32_t n = 0) {
-    return (0x80000000u | static_cast<uint32_t>(getpid()) << 8) + n;
-}
 
 inline kxsim::BoxIdentity Identity(const std::string& name, uint32_t serial, uint32_t firmware) {
     kxsim::BoxIdentity identity;

@@ -132,9 +132,9 @@ TEST_F(KxloadDevices, MissingOrSilentDevicesExitWithThree) {
 TEST_F(KxloadDevices, DeviceInUseExitsWithThree) {
     StartBox();
     // This process holds the serial box and the USB Tavo Interface, as the
-    // window would, under the same runtime directory as kxload.
+    // window would; kxload runs with a runtime directory and home of its own,
+    // which must not matter.
     setenv("KXLIB_COM1", env["KXLIB_COM1"].c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", env["XDG_RUNTIME_DIR"].c_str(), 1);
     kxsim::SimUsbDriver driver;
     kxsim::AddDefaultSimUsbDevices(driver);
     ASSERT_EQ(KxSetUsbDriver(driver.Ops()), 0u);
@@ -161,7 +161,6 @@ TEST_F(KxloadDevices, DeviceInUseExitsWithThree) {
     EXPECT_EQ(CloseKxLib(), 0u);
     KxSetUsbDriver(nullptr);
     unsetenv("KXLIB_COM1");
-    unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(Run({"read", "-d", "usb:0", "10000"}).status, 0) << "free again once this process let go";
 }
 

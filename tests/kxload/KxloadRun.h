@@ -1,7 +1,8 @@
 // kxload run as the program it is, against the virtual box on a
 // pseudo-terminal (COM1) and the simulated USB driver: each run gets its own
-// environment, its own home (for the ports file) and its own runtime
-// directory (for the USB device locks), so runs of other tests never meet it.
+// environment and its own home (for the ports file).  The driver's default
+// devices have the same serial numbers in every run and, like real boxes, one
+// owner on the machine, so the kxload tests take turns (tests/CMakeLists.txt).
 #pragma once
 
 #include <gtest/gtest.h>

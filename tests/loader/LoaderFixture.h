@@ -21,6 +21,7 @@
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
 #include "sim/VirtualBoxPty.h"
+#include "tests/ProcessSerial.h"
 
 namespace loadertest {
 
@@ -97,6 +98,14 @@ inline kxsim::SimUsbIdentity UsbIdentity(const std::string& deviceName, const st
     identity.firmwareVersion = firmwareVersion;
     identity.firmwareText = kxsim::FirmwareText(firmwareVersion);
     return identity;
+}
+
+// The same under a serial number of this test process, for a box the test
+// opens: the device lock that an open takes is named after the listed number
+// and holds for the whole machine, so tests running side by side must not
+// share one.  The box behind still answers the identification with its own.
+inline kxsim::SimUsbIdentity OwnUsbIdentity(const std::string& deviceName, uint32_t firmwareVersion) {
+    return UsbIdentity(deviceName, usbtest::SerialText(usbtest::ProcessSerial()), firmwareVersion);
 }
 
 class LoaderTest : public testing::Test {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST_F(BackgroundWork, EveryOperationThatWaitsForTheBoxRunsAsWork) {
-    AddUsbBox(std::make_shared<kxsim::VirtualBox>(), UsbIdentity("Tavo Interface", "0000ABCD", 0x013A0003));
+    AddUsbBox(std::make_shared<kxsim::VirtualBox>(), OwnUsbIdentity("Tavo Interface", 0x013A0003));
     box->StoreProgram(kxsim::kFlash1, "F1", std::vector<uint8_t>(10, 1));
     HexFile file(HexImageText(0x10000, 300));
     const auto runs = [&](const char* what, const std::function<void()>& act) {

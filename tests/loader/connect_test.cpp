@@ -208,7 +208,7 @@ TEST_F(ScanUsb, WithoutDevicesSaysSoInTheDisabledList) {
 TEST_F(ScanUsb, ClosesAConnectedDeviceAndShowsNoDeviceUntilALineIsChosen) {
     kxsim::BoxIdentity onUsb = kxsim::DemoIdentity();
     onUsb.serialNumbers[0] = 0x42;
-    AddUsbBox(std::make_shared<kxsim::VirtualBox>(onUsb), UsbIdentity("Tavo Interface", "00000042", 0x013A0003));
+    AddUsbBox(std::make_shared<kxsim::VirtualBox>(onUsb), OwnUsbIdentity("Tavo Interface", 0x013A0003));
     StartDialog();
     ConnectCom1();
     view.TypeText(ctl::WriteData, "kept");
@@ -253,7 +253,7 @@ TEST_F(ScanUsb, PositionOfALineIsItsDeviceIndex) {
 using SelectUsbDevice = LoaderTest;
 
 TEST_F(SelectUsbDevice, AcceptsATavoInterfaceOnUsb) {
-    AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    AddUsbBox(box, OwnUsbIdentity("Tavo Interface", 0x013A0003));
     StartDialog();
     Click(ctl::ScanUsb);
     SelectLine(0);
@@ -271,7 +271,7 @@ TEST_F(SelectUsbDevice, AcceptsATavoInterfaceOnUsb) {
 // Formerly the device was closed while the panels stayed enabled, and every
 // later action reported an unknown handle.
 TEST_F(SelectUsbDevice, ClearingTheSelectionLeavesTheDialogOffline) {
-    AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    AddUsbBox(box, OwnUsbIdentity("Tavo Interface", 0x013A0003));
     StartDialog();
     Click(ctl::ScanUsb);
     SelectLine(0);
@@ -290,7 +290,7 @@ TEST_F(SelectUsbDevice, ClearingTheSelectionLeavesTheDialogOffline) {
 // Formerly a click on the selected line did nothing, so a device that failed
 // to open could only be retried by way of another line.
 TEST_F(SelectUsbDevice, ClickingTheSelectedLineAgainRetriesADeviceThatIsNotOpen) {
-    const size_t device = AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    const size_t device = AddUsbBox(box, OwnUsbIdentity("Tavo Interface", 0x013A0003));
     StartDialog();
     Click(ctl::ScanUsb);
     usb.SetOpenable(device, false);
@@ -325,7 +325,7 @@ struct RefusedUsbCase {
 class RefusedOnUsb : public LoaderTest, public testing::WithParamInterface<RefusedUsbCase> {};
 
 TEST_P(RefusedOnUsb, WhatIsNotATavoInterface) {
-    AddUsbBox(box, UsbIdentity(GetParam().deviceName, "00000042", GetParam().firmware));
+    AddUsbBox(box, OwnUsbIdentity(GetParam().deviceName, GetParam().firmware));
     StartDialog();
     Click(ctl::ScanUsb);
     bool closedWhileShown = false;
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, RefusedOnUsb,
                                          RefusedUsbCase{"Tavo VU Vede Vazi", 0x002B0000, &kSelectInterface}));
 
 TEST_F(SelectUsbDevice, ADeviceGoneSinceTheListingGivesTwoReports) {
-    const size_t device = AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    const size_t device = AddUsbBox(box, OwnUsbIdentity("Tavo Interface", 0x013A0003));
     StartDialog();
     Click(ctl::Usb);
     usb.Unplug(device);
