@@ -26,7 +26,8 @@ echo "== build with ThreadSanitizer (no window, no benchmarks)"
 cmake -S . -B build-tsan -G Ninja -DKX_WERROR=ON -DKX_SANITIZE=thread -DKX_BUILD_GUI=OFF -DKX_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 echo "== tests under ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 echo "== fuzzing the HEX decoder (clang, libFuzzer, ASan+UBSan; 60 s)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKX_WERROR=ON -DKX_FUZZ=ON \

@@ -31,8 +31,9 @@ protected:
     void AtBlock(uint32_t at, std::function<void()> act) {
         view.onProgress = [this, at, act](const RecordingView::ProgressReport& report) {
             if (report.done != at) return;
+            const std::function<void()> run = act;  // clearing onProgress destroys this closure
             view.onProgress = nullptr;
-            act();
+            run();
         };
     }
     bool BoxHoldsTheProgram() const { return box->Program(kxsim::kFlash1).present; }
