@@ -321,6 +321,12 @@ KXLIB_API uint32_t InitKxLib(void);
 KXLIB_API uint32_t CloseKxLib(void);
 KXLIB_API uint32_t IsKxLibInit(void);
 KXLIB_API uint32_t GetKxUsbDeviceCount(void);
+/* Addition: the number of USB devices that the last InitKxUsbDeviceList found
+ * but was not allowed to open (the system refused this user access, as to a
+ * box without a udev rule).  Like any device the listing cannot open they
+ * take no slot and are not in the count above.  0 before the first listing
+ * and without USB support. */
+KXLIB_API uint32_t GetKxUsbRefusedCount(void);
 KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index);
 KXLIB_API uint32_t CloseAllKxDevices(void);
 
@@ -340,7 +346,8 @@ KXLIB_API const char* GetKxErrorString(uint32_t code, uint32_t mode);
 KXLIB_API KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType,
                                           uint32_t commParam, uint32_t* errorOut);
 
-/* USB discovery and opening. */
+/* USB discovery and opening.  The listed devices are the handles 0 to
+ * GetKxUsbDeviceCount() - 1; a device that cannot be opened is left out. */
 KXLIB_API uint32_t InitKxUsbDeviceList(void);
 KXLIB_API uint32_t OpenKxUsbDevice(KxDeviceHandle handle);
 

@@ -98,6 +98,7 @@ struct KxLibState {
     const KxUsbDriverOps* usbDriver;  // the bound driver; null when none
     void* driverModule;               // dlopen handle of a driver module, if one was loaded
     uint32_t setupApiBound;
+    uint32_t usbRefusedCount;  // devices the last listing was not allowed to open
     KxDeviceSlot usbSlots[kKxUsbSlotCount];
     KxDeviceSlot comSlots[kKxComSlotCount];
     uint32_t initBusy;     // changed only by atomic exchange (std::atomic_ref)

@@ -206,11 +206,14 @@ uint32_t ScanRadioLink(KxDeviceSlot& link) {
 }
 
 // Opens one listed device, reads it and decides its type.  *scanned receives
-// the number of radio slots that follow it.
-uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
+// the number of radio slots that follow it, *opened whether it was opened
+// (and so counted).
+uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned, bool* opened) {
     uint32_t result = KxOpenUsbPath(slot, false, &slot.usbHandle);
+    *opened = result == 0;
     if (result != 0) {
         slot.connected = 0;
+        if (result == KX_SYSERR_ACCESS_DENIED) ++KxState().usbRefusedCount;
         return result;
     }
     KxUsbDeviceCount().fetch_add(1);
@@ -235,11 +238,18 @@ uint32_t WalkDeviceInterfaces() {
         PrepareSlot(slot, j, memberIndex);
         if (FetchInterfaceDetail(slot, memberIndex) != 0) {
             ClearSlot(slot);
-            return j > 0 ? 0 : KXLIB_ERR_DEVICE_NOT_FOUND;
+            return memberIndex > 0 ? 0 : KXLIB_ERR_DEVICE_NOT_FOUND;
         }
         uint32_t scanned = 0;
-        result = ReadUsbDevice(slot, &scanned);
+        bool opened = false;
+        result = ReadUsbDevice(slot, &scanned, &opened);
         CloseKxDevice(&slot);  // the listing leaves no handle open
+        if (!opened) {
+            // Not counted, so it gives its slot to the next device: the
+            // listed devices stay slots 0 to count - 1, as callers walk them.
+            ClearSlot(slot);
+            continue;
+        }
         j += 1 + scanned;
     }
     return result;
@@ -264,5 +274,12 @@ uint32_t InitKxUsbDeviceList(void) {
         ClearSlot(slot);
     }
     KxUsbDeviceCount().store(0);
+    state.usbRefusedCount = 0;
     return WalkDeviceInterfaces();
+}
+
+uint32_t GetKxUsbRefusedCount(void) {
+    KxLibraryLock lock;
+    const KxLibState& state = KxState();
+    return state.usbAvailable == 1 ? state.usbRefusedCount : 0;
 }

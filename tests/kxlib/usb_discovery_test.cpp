@@ -129,21 +129,52 @@ TEST_F(UsbDiscoveryTest, MissingStringDescriptorLeavesTheLaterFieldsEmpty) {
     EXPECT_EQ(Slot(1).deviceType, KX_TAVO_IO_EXTENSION);  // the walk goes on
 }
 
-TEST_F(UsbDiscoveryTest, UnopenableDeviceIsNotCountedButKeepsItsSlot) {
-    auto unopenable = BoxDevice("Tavo Interface", ProcessSerial(0));
-    unopenable.openable = false;
-    driver.AddDevice(unopenable);
+// Formerly a device that could not be opened kept its slot without being
+// counted, so that handles 0 to count - 1, as the window walks them, held an
+// empty entry and lost the last device.  A refused device (the driver denies
+// this user access) is counted apart, so the user can be told.
+TEST_F(UsbDiscoveryTest, UnopenableDeviceIsLeftOutAndARefusedOneCountedApart) {
+    auto refused = BoxDevice("Tavo Interface", ProcessSerial(0));
+    refused.openable = false;  // the simulated driver answers "access denied"
+    const size_t first = driver.AddDevice(refused);
     driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
+    driver.AddDevice(BoxDevice("Tavo I/O-Extension", ProcessSerial(2)));
     StartAndList();
-    EXPECT_EQ(GetKxUsbDeviceCount(), 1u);
-    KxDeviceHandle first = GetKxUsbDeviceHandle(0);
-    ASSERT_EQ(first, &Slot(0));
-    EXPECT_EQ(GetKxDeviceTyp(first), 0u);
-    EXPECT_STREQ(GetKxDeviceName(first), "");
-    EXPECT_EQ(Slot(0).connected, 0u);
-    EXPECT_EQ(GetKxUsbDeviceHandle(1), &Slot(1));
-    EXPECT_STREQ(GetKxSerialNumberText(GetKxUsbDeviceHandle(1)), SerialText(ProcessSerial(1)).c_str());
-    EXPECT_EQ(OpenKxUsbDevice(first), KXLIB_ERR_DEVICE_NOT_SUPPORTET);
+    ASSERT_EQ(GetKxUsbDeviceCount(), 2u);
+    EXPECT_EQ(GetKxUsbRefusedCount(), 1u);
+    const struct {
+        const char* name;
+        uint32_t serial;
+    } listed[] = {{"Tavo Interface", ProcessSerial(1)}, {"Tavo I/O-Extension", ProcessSerial(2)}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        KxDeviceHandle handle = GetKxUsbDeviceHandle(i);
+        ASSERT_EQ(handle, &Slot(i));
+        EXPECT_STREQ(GetKxDeviceName(handle), listed[i].name);
+        EXPECT_STREQ(GetKxSerialNumberText(handle), SerialText(listed[i].serial).c_str());
+    }
+    EXPECT_EQ(GetKxUsbDeviceHandle(2), nullptr);
+    EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
+    ASSERT_EQ(CloseAllKxDevices(), 0u);
+
+    driver.SetOpenable(first, true);  // the user was given access
+    EXPECT_EQ(InitKxUsbDeviceList(), 0u);
+    EXPECT_EQ(GetKxUsbDeviceCount(), 3u);
+    EXPECT_EQ(GetKxUsbRefusedCount(), 0u);
+    EXPECT_STREQ(GetKxSerialNumberText(GetKxUsbDeviceHandle(0)), SerialText(ProcessSerial(0)).c_str());
+    ASSERT_EQ(CloseKxLib(), 0u);
+    EXPECT_EQ(GetKxUsbRefusedCount(), 0u);
+}
+
+TEST_F(UsbDiscoveryTest, OnlyARefusedDeviceIsFoundButNotListed) {
+    auto refused = BoxDevice("Tavo Interface", ProcessSerial(0));
+    refused.openable = false;
+    driver.AddDevice(refused);
+    Start();
+    EXPECT_EQ(GetKxUsbRefusedCount(), 0u) << "before the first listing";
+    EXPECT_EQ(InitKxUsbDeviceList(), 0u) << "a device interface was found";
+    EXPECT_EQ(GetKxUsbDeviceCount(), 0u);
+    EXPECT_EQ(GetKxUsbDeviceHandle(0), nullptr);
+    EXPECT_EQ(GetKxUsbRefusedCount(), 1u);
 }
 
 TEST_F(UsbDiscoveryTest, OldLinkIsListedAloneWithoutScan) {
