@@ -100,5 +100,6 @@ UsbListRead ReadUsbList() {
     if (read.result != 0 && read.result != KXLIB_ERR_DEVICE_NOT_FOUND) return read;
     // The count is asked again after every line.
     for (uint32_t i = 0; i < GetKxUsbDeviceCount(); ++i) read.lines.push_back(UsbListLine(i));
+    read.refused = GetKxUsbRefusedCount();
     return read;
 }

@@ -45,5 +45,6 @@ DeviceCheckRead ReadDeviceCheck(KxDeviceHandle handle);
 struct UsbListRead {
     uint32_t result = 0;
     std::vector<std::string> lines;
+    uint32_t refused = 0;  // devices found that this user may not open
 };
 UsbListRead ReadUsbList();

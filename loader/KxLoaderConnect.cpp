@@ -103,6 +103,9 @@ void KxLoaderDlg::ScanUsb() {
                 view_.EnableControl(ctl::DeviceList, false);
             }
             view_.ExchangeData(false);
+            if (listed->refused != 0) {
+                view_.ShowMessage(FormatText(texts::UsbDevicesRefusedFormat, listed->refused, listed->refused));
+            }
         });
 }
 

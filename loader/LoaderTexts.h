@@ -14,6 +14,11 @@ constexpr const char* NoUsbSupport = "Sorry, Your Operating System doesn\xB4" "t
 // Connecting.
 constexpr const char* PleaseWait = "Please wait...";
 constexpr const char* NoDevicesFound = "No kx-devices found / keine kx-Ger\xE4" "te gefunden";
+// After a listing that found USB devices this user may not open: without it
+// a box that lacks its udev rule would just be missing from the list.
+constexpr const char* UsbDevicesRefusedFormat =
+    "HINWEIS\n%u USB-Ger\xE4" "t(e) gefunden, auf die Sie keinen Zugriff haben (udev-Regeln: 60-kxloader.rules)."
+    "\n\nNOTE\n%u USB device(s) found that you may not open (udev rules: 60-kxloader.rules).";
 constexpr const char* UsbNamePart = "  %s";
 constexpr const char* UsbSerialPart = "   SN: %s";
 constexpr const char* UsbFirmwarePart = "  FW: %s";

@@ -194,6 +194,31 @@ TEST_F(ScanUsb, AnInterfaceReachedOverRadioShowsItsOwnSerialNumberNotTheLinks) {
     }
 }
 
+// A box that lacks its udev rule would otherwise just be missing.
+TEST_F(ScanUsb, BoxesThisUserMayNotOpenAreNamedInANote) {
+    const size_t refused = AddUsbBox(std::make_shared<kxsim::VirtualBox>(), OwnUsbIdentity("Tavo Interface", 0x013A0003));
+    usb.SetOpenable(refused, false);
+    StartDialog();
+    Click(ctl::Usb);
+    EXPECT_EQ(view.ListTexts(), std::vector<std::string>{"No kx-devices found / keine kx-Ger\xE4te gefunden"});
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"HINWEIS\n1 USB-Ger\xE4t(e) gefunden, auf die Sie keinen Zugriff haben "
+                                       "(udev-Regeln: 60-kxloader.rules).\n\nNOTE\n1 USB device(s) found that you "
+                                       "may not open (udev rules: 60-kxloader.rules)."});
+
+    // With a box that opens beside it, that box is listed alone.
+    AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
+    Click(ctl::ScanUsb);
+    EXPECT_EQ(view.ListTexts(),
+              std::vector<std::string>{" 0:   Tavo Interface       \t    SN: 12AB34CD    FW: 1.58.0.03 "});
+    EXPECT_EQ(TakeMessages().size(), 1u);
+
+    usb.SetOpenable(refused, true);
+    Click(ctl::ScanUsb);
+    EXPECT_EQ(view.ListTexts().size(), 2u);
+    EXPECT_TRUE(view.messages.empty());
+}
+
 TEST_F(ScanUsb, WithoutDevicesSaysSoInTheDisabledList) {
     StartDialog();
     Click(ctl::Usb);

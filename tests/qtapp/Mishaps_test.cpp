@@ -49,6 +49,31 @@ TEST_F(Mishaps, WithoutABoxTheUsbScanFindsNone) {
     EXPECT_EQ(List()->item(0)->text(), QString::fromUtf16(u"No kx-devices found / keine kx-Geräte gefunden"));
 }
 
+// A box without its udev rule: formerly an empty line stood in its place and
+// the last interface behind the VU Vede Vazi was missing from the list.
+TEST_F(Mishaps, ABoxThisUserMayNotOpenIsLeftOutAndNamedInANote) {
+    usbDriver.SetOpenable(0, false);
+    Start();
+    Click(ctl::Usb);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf16(u"HINWEIS\n1 USB-Gerät(e) gefunden")))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("1 USB device(s) found that you may not open")));
+    const auto serial = [](const std::shared_ptr<kxsim::VirtualBox>& box) {
+        return QString::asprintf("SN: %8.8X", box->Identity().serialNumbers[0]);
+    };
+    ASSERT_EQ(List()->count(), 3);
+    EXPECT_TRUE(List()->item(0)->text().contains(QStringLiteral("Tavo VU Vede Vazi")));
+    EXPECT_TRUE(List()->item(1)->text().contains(serial(usbBoxes.radio3)));
+    EXPECT_TRUE(List()->item(2)->text().contains(serial(usbBoxes.radio5)));
+    EXPECT_EQ(ListRowWith(serial(usbBoxes.direct)), -1);
+    dialogs.messages.clear();
+    ui::ClickListRow(List(), 2);
+    Settle();
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (over VU Vede Vazi)"));
+}
+
 TEST_F(Mishaps, ABoxThatLeavesIsReportedWithItsCodesNameAndText) {
     Start();
     Click(ctl::Com1);

@@ -77,7 +77,16 @@ KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
     return OpenKxCommDevice(port, KX_TAVO_IF_COM, kLoaderCommParam, &error);
 }
 
-uint32_t ListUsbDevices() { return InitKxUsbDeviceList(); }
+// A box this user may not open is left out of the listing; saying so spares
+// the user a hunt for a box that seems not to be there.
+uint32_t ListUsbDevices() {
+    const uint32_t result = InitKxUsbDeviceList();
+    if (const uint32_t refused = GetKxUsbRefusedCount(); refused != 0) {
+        std::fprintf(stderr, "kxload: %u USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)\n",
+                     refused);
+    }
+    return result;
+}
 
 int32_t FindUsbDevice(std::string_view serial) {
     const uint32_t count = GetKxUsbDeviceCount();
