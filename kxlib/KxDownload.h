@@ -10,9 +10,9 @@
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxStatusTables.h"
 
-inline constexpr uint32_t kKxDownloadBlockSize = 128;
+inline constexpr uint32_t kKxDownloadBlockSize = KX_DOWNLOAD_BLOCK_SIZE;
 inline constexpr uint32_t kKxDownloadMaxBlocks = 65519;
-inline constexpr uint32_t kKxDownloadNameSize = 80;
+inline constexpr uint32_t kKxDownloadNameSize = KX_PROGRAM_NAME_SIZE;
 
 using KxDownloadBlock = std::array<uint8_t, kKxDownloadBlockSize>;
 

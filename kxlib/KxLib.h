@@ -59,6 +59,9 @@ typedef struct KxUsbDriverOps KxUsbDriverOps;
 #define KX_MEMORY_LAYOUT_SIZE   30u
 #define KX_PROGRAM_NAME_SIZE    80u
 #define KX_MEMORY_DATA_SIZE     64u
+/* Addition: a download goes in blocks of this many bytes (the last one
+ * padded), as the progress of DownloadKxProgramEx counts them. */
+#define KX_DOWNLOAD_BLOCK_SIZE  128u
 
 /* Library version 1.61: major in bits 8..15, minor in bits 0..7. */
 #define KXLIB_VERSION          317u
@@ -369,7 +372,7 @@ KXLIB_API uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock
 
 /* Download progress: called with done = 0 once the box has taken the download
  * start, then after each data block it accepted (done counts blocks of total,
- * total = size / 128 rounded up).  It runs on the caller's thread inside the
+ * total = size / KX_DOWNLOAD_BLOCK_SIZE rounded up).  It runs on the caller's thread inside the
  * library lock and must not call the library.  A non-zero return stops the
  * download after the current block: DownloadKxProgramEx then returns
  * KXLIB_ERR_CANCELED, the library and the device stay usable, and the memory

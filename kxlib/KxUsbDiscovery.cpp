@@ -205,19 +205,20 @@ uint32_t ScanRadioLink(KxDeviceSlot& link) {
     return link.rfInterfaceCount;
 }
 
-// Opens one listed device, reads it and decides its type.  *scanned receives
-// the number of radio slots that follow it, *opened whether it was opened
-// (and so counted).
-uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned, bool* opened) {
-    uint32_t result = KxOpenUsbPath(slot, false, &slot.usbHandle);
-    *opened = result == 0;
-    if (result != 0) {
-        slot.connected = 0;
-        if (result == KX_SYSERR_ACCESS_DENIED) ++KxState().usbRefusedCount;
-        return result;
-    }
+// Opens one listed device; one that the system refuses this user is counted
+// apart.
+uint32_t OpenListedDevice(KxDeviceSlot& slot) {
+    const uint32_t result = KxOpenUsbPath(slot, false, &slot.usbHandle);
+    if (result == KX_SYSERR_ACCESS_DENIED) ++KxState().usbRefusedCount;
+    return result;
+}
+
+// Counts an opened device, reads it and decides its type.  *scanned receives
+// the number of radio slots that follow it.
+uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
     KxUsbDeviceCount().fetch_add(1);
-    if ((result = ReadDeviceDescriptors(slot)) != 0) {
+    uint32_t result = ReadDeviceDescriptors(slot);
+    if (result != 0) {
         return result;
     }
     slot.deviceType = DeviceTypeOfName(slot.deviceName);
@@ -240,16 +241,15 @@ uint32_t WalkDeviceInterfaces() {
             ClearSlot(slot);
             return memberIndex > 0 ? 0 : KXLIB_ERR_DEVICE_NOT_FOUND;
         }
-        uint32_t scanned = 0;
-        bool opened = false;
-        result = ReadUsbDevice(slot, &scanned, &opened);
-        CloseKxDevice(&slot);  // the listing leaves no handle open
-        if (!opened) {
+        if ((result = OpenListedDevice(slot)) != 0) {
             // Not counted, so it gives its slot to the next device: the
             // listed devices stay slots 0 to count - 1, as callers walk them.
             ClearSlot(slot);
             continue;
         }
+        uint32_t scanned = 0;
+        result = ReadUsbDevice(slot, &scanned);
+        CloseKxDevice(&slot);  // the listing leaves no handle open
         j += 1 + scanned;
     }
     return result;

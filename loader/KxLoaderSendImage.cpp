@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kFlash1 = 0;
-constexpr uint32_t kBlockSize = 128;  // data bytes in one download block
 
 // During a download its button is the Cancel button: every other control
 // that starts work is locked (the download button comes last in the list).
@@ -85,7 +84,7 @@ void KxLoaderDlg::ShowDownloadUnderWay(std::shared_ptr<DownloadProgress> progres
     download_ = std::move(progress);
     const bool running = download_ != nullptr;
     if (running) {
-        const uint32_t total = (state_.image.imageSize + kBlockSize - 1) / kBlockSize;
+        const uint32_t total = (state_.image.imageSize + KX_DOWNLOAD_BLOCK_SIZE - 1) / KX_DOWNLOAD_BLOCK_SIZE;
         SetText(ctl::DownloadRate, texts::Blank);
         SetText(ctl::DownloadProgress, BlocksText(0, total));
         view_.SetProgress(ctl::DownloadProgress, 0, total);

@@ -180,13 +180,7 @@ struct SimUsbDriver::State {
             if (it == device.description.strings.end()) {
                 return {KXLIB_ERR_STALL_PID, 0};
             }
-            const size_t characters = std::min<size_t>(it->second.size(), 126);
-            descriptor.push_back(static_cast<uint8_t>(2 + 2 * characters));
-            descriptor.push_back(kDescriptorString);
-            for (size_t i = 0; i < characters; ++i) {
-                descriptor.push_back(static_cast<uint8_t>(it->second[i] & 0xFF));
-                descriptor.push_back(static_cast<uint8_t>(it->second[i] >> 8));
-            }
+            descriptor = SimUsbStringDescriptor(it->second);
         } else {
             return {KXLIB_ERR_STALL_PID, 0};
         }
@@ -523,6 +517,16 @@ std::u16string SimUsbText(const std::string& text) {
         characters.push_back(c);
     }
     return characters;
+}
+
+std::vector<uint8_t> SimUsbStringDescriptor(const std::u16string& text) {
+    const size_t characters = std::min<size_t>(text.size(), 126);
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(2 + 2 * characters), kDescriptorString};
+    for (size_t i = 0; i < characters; ++i) {
+        bytes.push_back(static_cast<uint8_t>(text[i] & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(text[i] >> 8));
+    }
+    return bytes;
 }
 
 std::u16string SimUsbFirmwareString(const std::string& firmwareText, uint32_t version) {

@@ -50,6 +50,10 @@ SimUsbDeviceSpec MakeSimUsbDevice(const BoxIdentity& identity, std::shared_ptr<V
 // The UTF-16 characters of an 8-bit text (each byte one character).
 std::u16string SimUsbText(const std::string& text);
 
+// The bytes of a string descriptor holding `text` (UTF-16LE, at most 126
+// characters), as a device sends it.
+std::vector<uint8_t> SimUsbStringDescriptor(const std::u16string& text);
+
 // String descriptor 4: the firmware text in characters 1..15 (padded with
 // zero characters), a zero character 16, and the low bytes of characters
 // 17..20 carrying the packed version, least significant byte first.

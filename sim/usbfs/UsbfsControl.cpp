@@ -21,16 +21,6 @@ const std::vector<uint8_t> kLanguages = {4, kStringDescriptor, 0x09, 0x04};
 
 ControlAnswer Stall() { return {-EPIPE, {}, false}; }
 
-std::vector<uint8_t> StringDescriptor(const std::u16string& text) {
-    const size_t characters = std::min<size_t>(text.size(), 126);
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(2 + 2 * characters), kStringDescriptor};
-    for (size_t i = 0; i < characters; ++i) {
-        bytes.push_back(static_cast<uint8_t>(text[i] & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(text[i] >> 8));
-    }
-    return bytes;
-}
-
 ControlAnswer Descriptor(const SimUsbDeviceSpec& device, const ControlSetup& setup) {
     const uint8_t type = static_cast<uint8_t>(setup.value >> 8);
     const uint8_t index = static_cast<uint8_t>(setup.value);
@@ -42,7 +32,7 @@ ControlAnswer Descriptor(const SimUsbDeviceSpec& device, const ControlSetup& set
     } else if (type == kStringDescriptor && index == 0) {
         bytes = kLanguages;
     } else if (type == kStringDescriptor && device.strings.count(index) != 0) {
-        bytes = StringDescriptor(device.strings.at(index));
+        bytes = SimUsbStringDescriptor(device.strings.at(index));
     } else {
         return Stall();
     }

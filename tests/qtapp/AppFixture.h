@@ -13,6 +13,7 @@
 #include "sim/VirtualRadioLink.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBoxPty.h"
+#include "tests/ProcessSerial.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +37,6 @@
 // Their serial numbers belong to this process: device mutexes are named
 // after them, so test processes running side by side never meet.
 struct UsbBoxes {
-    static uint32_t Serial(uint32_t n) { return (0x40000000u | (static_cast<uint32_t>(getpid()) & 0x3FFFFFu) << 8) + n; }
     static std::shared_ptr<kxsim::VirtualBox> Interface(uint32_t serial) {
         kxsim::BoxIdentity identity = kxsim::DemoIdentity();
         identity.serialNumbers = {serial, serial + 1, serial + 2};
@@ -44,16 +44,16 @@ struct UsbBoxes {
     }
     explicit UsbBoxes(kxsim::SimUsbDriver& driver) {
         kxsim::BoxIdentity linkIdentity = kxsim::RadioLinkIdentity();
-        linkIdentity.serialNumbers[0] = Serial(0x10);
+        linkIdentity.serialNumbers[0] = usbtest::ProcessSerial(0x10);
         link = std::make_shared<kxsim::VirtualRadioLink>(linkIdentity);
         link->Attach(3, radio3);
         link->Attach(5, radio5);
         driver.AddDevice(kxsim::MakeSimUsbDevice(direct->Identity(), direct));
         driver.AddDevice(kxsim::MakeSimUsbDevice(link->Identity(), link));
     }
-    std::shared_ptr<kxsim::VirtualBox> direct = Interface(Serial(0x00));
-    std::shared_ptr<kxsim::VirtualBox> radio3 = Interface(Serial(0x30));
-    std::shared_ptr<kxsim::VirtualBox> radio5 = Interface(Serial(0x50));
+    std::shared_ptr<kxsim::VirtualBox> direct = Interface(usbtest::ProcessSerial(0x00));
+    std::shared_ptr<kxsim::VirtualBox> radio3 = Interface(usbtest::ProcessSerial(0x30));
+    std::shared_ptr<kxsim::VirtualBox> radio5 = Interface(usbtest::ProcessSerial(0x50));
     std::shared_ptr<kxsim::VirtualRadioLink> link;
 };
 

@@ -73,6 +73,15 @@ bool IsTavoInterface(uint32_t type) {
     return type == KX_TAVO_IF_COM || type == KX_TAVO_IF_USB || type == KX_TAVO_IF_OVER_RF;
 }
 
+DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle) {
+    return {GetKxDeviceTyp(handle), LibraryText(GetKxDeviceName(handle)), LibraryText(GetKxSerialNumberText(handle)),
+            LibraryText(GetKxFirmwareText(handle))};
+}
+
+void DeviceIdentity::AddTo(JsonObject& fields) const {
+    fields.Number("type", type).Text("name", name).Text("serial", serial).Text("firmware", firmware);
+}
+
 KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
     return OpenKxCommDevice(port, KX_TAVO_IF_COM, kLoaderCommParam, &error);
 }

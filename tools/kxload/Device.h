@@ -25,6 +25,15 @@ public:
 // The fixed names the serial identification gives, and the USB ones.
 bool IsTavoInterface(uint32_t type);
 
+// What a device says of itself, as list and info show it.
+struct DeviceIdentity {
+    uint32_t type = 0;
+    std::string name, serial, firmware;
+    // Adds "type", "name", "serial" and "firmware".
+    void AddTo(JsonObject& fields) const;
+};
+DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle);
+
 // Opens the Tavo Interface on COM<port>: the handle, or null and `error`.
 KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error);
 

@@ -94,7 +94,7 @@ int Send(KxDeviceHandle handle, Download& job, Report& report) {
         .Number("mode", mode)
         .Text("name", Cp1252ToUtf8(job.name.c_str()))
         .Number("bytes", job.image.imageSize)
-        .Number("blocks", (uint64_t{job.image.imageSize} + 127) / 128);
+        .Number("blocks", DownloadBlockCount(job.image.imageSize));
 
     InterruptScope interrupts;
     DownloadProgress progress(ChooseProgressStyle(job.options.quiet));

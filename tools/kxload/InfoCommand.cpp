@@ -16,21 +16,13 @@ namespace kxload {
 namespace {
 
 void PrintIdentity(KxDeviceHandle handle, Report& report) {
-    const uint32_t type = GetKxDeviceTyp(handle);
-    const std::string name = LibraryText(GetKxDeviceName(handle));
-    const std::string serial = LibraryText(GetKxSerialNumberText(handle));
-    const std::string firmware = LibraryText(GetKxFirmwareText(handle));
+    const DeviceIdentity identity = ReadDeviceIdentity(handle);
     if (!report.Json()) {
-        std::printf("type:           %u\nname:           %s\nserial:         %s\nfirmware:       %s\n", type,
-                    name.c_str(),
-                    serial.c_str(), firmware.c_str());
+        std::printf("type:           %u\nname:           %s\nserial:         %s\nfirmware:       %s\n", identity.type,
+                    identity.name.c_str(), identity.serial.c_str(), identity.firmware.c_str());
     }
-    report.Fields()
-        .Number("type", type)
-        .Text("name", name)
-        .Text("serial", serial)
-        .Text("firmware", firmware)
-        .Number("firmwareVersion", GetKxFirmware(handle));
+    identity.AddTo(report.Fields());
+    report.Fields().Number("firmwareVersion", GetKxFirmware(handle));
 }
 
 void PrintLayout(const BoxLayout& layout, Report& report) {

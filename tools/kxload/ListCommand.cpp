@@ -62,22 +62,15 @@ int RunList(int argc, char** argv) {
     std::vector<std::string> devices;
     if (!options->json) std::printf("%-7s %-6s %4s  %-32s %-9s %s\n", "DEV", "LINK", "TYPE", "NAME", "SERIAL", "FIRMWARE");
     for (const Listed& device : found) {
-        const uint32_t type = GetKxDeviceTyp(device.handle);
-        const std::string name = LibraryText(GetKxDeviceName(device.handle));
-        const std::string serial = LibraryText(GetKxSerialNumberText(device.handle));
-        const std::string firmware = LibraryText(GetKxFirmwareText(device.handle));
+        const DeviceIdentity identity = ReadDeviceIdentity(device.handle);
         if (!options->json) {
-            std::printf("%-7s %-6s %4u  %-32s %-9s %s\n", device.device.c_str(), device.link, type, name.c_str(),
-                        serial.c_str(), firmware.c_str());
+            std::printf("%-7s %-6s %4u  %-32s %-9s %s\n", device.device.c_str(), device.link, identity.type,
+                        identity.name.c_str(), identity.serial.c_str(), identity.firmware.c_str());
         }
-        devices.push_back(JsonObject()
-                              .Text("device", device.device)
-                              .Text("link", device.link)
-                              .Number("type", type)
-                              .Text("name", name)
-                              .Text("serial", serial)
-                              .Text("firmware", firmware)
-                              .Json());
+        JsonObject fields;
+        fields.Text("device", device.device).Text("link", device.link);
+        identity.AddTo(fields);
+        devices.push_back(fields.Json());
     }
     report.Fields().Raw("devices", JsonArray(devices));
     return report.Finish(kSuccessStatus);

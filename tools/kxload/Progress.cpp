@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kxlib/KxLib.h"
 #include "tools/kxload/Interrupt.h"
 
 namespace kxload {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 24;
-constexpr uint32_t kBlockSize = 128;
 
 std::string Duration(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
@@ -37,7 +37,7 @@ int DownloadProgress::Callback(void* context, uint32_t done, uint32_t total) {
 
 std::string DownloadProgress::BarLine(uint32_t done, uint32_t total, double seconds) const {
     const int filled = total != 0 ? static_cast<int>(uint64_t{done} * kBarWidth / total) : 0;
-    const double rate = seconds > 0 ? done * double{kBlockSize} / seconds : 0;
+    const double rate = seconds > 0 ? done * double{KX_DOWNLOAD_BLOCK_SIZE} / seconds : 0;
     std::string left = "--:--";
     if (done != 0 && done < total) left = Duration(seconds / done * (total - done));
     if (done == total) left = "0:00";

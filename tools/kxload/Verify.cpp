@@ -6,14 +6,8 @@
 
 namespace kxload {
 
-namespace {
-
-constexpr uint32_t kBlockSize = 128;
-
-}  // namespace
-
 std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size) {
-    std::vector<uint8_t> sent((uint64_t{size} + kBlockSize - 1) / kBlockSize * kBlockSize, 0x00);
+    std::vector<uint8_t> sent(uint64_t{DownloadBlockCount(size)} * KX_DOWNLOAD_BLOCK_SIZE, 0x00);
     std::copy_n(image, size, sent.begin());
     return sent;
 }

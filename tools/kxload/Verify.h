@@ -18,8 +18,13 @@ struct VerifyOutcome {
     uint8_t sentByte = 0;
 };
 
+// The download blocks an image of `size` bytes takes.
+inline uint32_t DownloadBlockCount(uint32_t size) {
+    return static_cast<uint32_t>((uint64_t{size} + KX_DOWNLOAD_BLOCK_SIZE - 1) / KX_DOWNLOAD_BLOCK_SIZE);
+}
+
 // The bytes the box stores for an image: the image and the zero bytes that
-// pad its last 128-byte block.
+// pad its last block.
 std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size);
 
 // Compares the box's memory from `start` on with `sent`.
