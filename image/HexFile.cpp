@@ -1,62 +1,46 @@
-// Reading a HEX file completely into memory, then decoding it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <limits>
+// Reading a HEX file in pieces and decoding each as it comes.
 #include <memory>
 #include <new>
 
+#include "image/HexContentDecoder.h"
 #include "image/HexImage.h"
 #include "image/HexMessages.h"
+#include "kxlib/platform/KxInputFile.h"
 
 namespace {
 
-struct FileContent {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t length = 0;
-};
+// What is read at a time: large enough that the calls do not count, small
+// enough that the memory does not.
+constexpr size_t kPieceSize = 64 * 1024;
 
-// Reads the file with one request of its size; the bytes actually read are the
-// content.  On failure shows the message and returns false.
-bool LoadFile(const std::string& path, FileContent& content, HexReadObserver& observer) {
-    // Non-blocking open: a FIFO without a writer must not hang the dialog.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kOpenFailed, errno));
+// Opens the file and looks at it; on failure shows the message and returns false.
+bool OpenFile(const std::string& path, KxInputFile& file, HexReadObserver& observer) {
+    if (const int error = file.Open(path); error != 0) {
+        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kOpenFailed, error));
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int error = errno;
-        ::close(fd);
+    if (const int error = file.Stat(); error != 0) {
         observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
         return false;
     }
-    // Content positions are 32-bit: a larger file cannot be taken in.
-    uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    if (size > std::numeric_limits<uint32_t>::max() ||
-        !(content.bytes = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]))) {
-        ::close(fd);
+    return true;
+}
+
+// Reads as many bytes as the file's size says, piece by piece into the
+// decoder, until it has seen enough.  The decoder's own failures it reports
+// itself; a failed read shows its message and returns false.
+bool ReadPieces(KxInputFile& file, HexContentDecoder& decoder, HexReadObserver& observer) {
+    const std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceSize]);
+    if (!piece) {
         observer.HexMessage(hexmsg::SourceMemory());
         return false;
     }
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, content.bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
-            return false;
-        }
-        if (n == 0) break;  // the file shrank meanwhile
-        got += static_cast<size_t>(n);
+    const int error = KxReadPieces(file, file.Size(), piece.get(), kPieceSize,
+                                   [&](const uint8_t* bytes, size_t count) { return decoder.Take(bytes, count); });
+    if (error != 0) {
+        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
+        return false;
     }
-    ::close(fd);
-    content.length = got;
     return true;
 }
 
@@ -67,24 +51,36 @@ void ResetHexRead(HexReadResult& result) {
     result.imageMin = 0;
     result.imageMax = 0;
     result.imageByteCount = 0;
+    result.bytesWrittenTwice = 0;
+    result.lowestAddressWrittenTwice = 0;
     result.hexFilePath.clear();
 }
 
 void ReadHexImage(const std::optional<std::string>& path, uint8_t* imageBuffer,
                   uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
     ResetHexRead(result);
-    FileContent content;  // a cancelled choice leaves it empty
-    if (path) {
-        result.hexFilePath = *path;
-        if (!LoadFile(*path, content, observer)) result.hexReadError = 1;
-    }
-    if (imageBuffer == nullptr || result.hexReadError != 0) {
-        result.hexReadError = 1;
-        observer.HexMessage(hexmsg::kInvalidPointer);
-    } else {
-        DecodeHexImage(content.bytes.get(), content.length, imageBuffer, imageBufferSize, result, observer);
-    }
     result.downloadReady = 0;
     result.downloadBlock = -1;
     result.fitMessage = "";
+    if (!path) {
+        result.hexReadError = 1;  // nothing chosen, nothing read: not worth a message
+        return;
+    }
+    result.hexFilePath = *path;
+    KxInputFile file;
+    bool read = OpenFile(*path, file, observer);
+    if (read && file.Size() > kLargestHexFile) {
+        observer.HexMessage(hexmsg::kTooLarge);
+        result.hexReadError = 1;
+        return;
+    }
+    if (read && imageBuffer != nullptr) {
+        HexContentDecoder decoder(imageBuffer, imageBufferSize, result, observer);
+        read = ReadPieces(file, decoder, observer);
+        if (read) decoder.Finish();
+    }
+    if (!read || imageBuffer == nullptr) {
+        result.hexReadError = 1;
+        observer.HexMessage(hexmsg::kInvalidPointer);
+    }
 }

@@ -1,13 +1,20 @@
 // The program image: reads an Intel HEX file into the 16 MiB image buffer,
-// refuses images reaching into the box's firmware area, and fits the image to
-// Flash 1, Flash 2 or RAM.  No GUI: messages and progress leave the reader
-// through HexReadObserver, which the dialog controller implements.
+// refuses files without data and images reaching into the box's firmware
+// area, and fits the image to Flash 1, Flash 2 or RAM.  No GUI: messages and
+// progress leave the reader through HexReadObserver, which the dialog
+// controller implements.
 //
 // A read in the dialog:
 //   ResetHexRead(r);                       // show r.imageMin/Max/ByteCount (zeros)
 //   auto path = view.ChooseOpenFile(...);  // show *path when chosen
 //   ReadHexImage(path, imageBuffer, imageBufferSize, r, observer);
 //   if (r.hexReadError == 0) FitHexImage(r, blocks);  // r.fitMessage, r.downloadBlock
+//
+// What a read costs follows the file, not the 16 MiB buffer: the file is read
+// in pieces, and only the 64 KiB pages of the buffer that its records write
+// are touched (see image/ImagePages.h).  After a good read the bytes from
+// imageMin to imageMax are the image, 0xFF where no record wrote; the rest of
+// the buffer is not part of it.
 //
 // All texts are Windows-1252 byte strings.
 #pragma once
@@ -21,6 +28,9 @@
 constexpr uint32_t kImageBufferSize = 0x1000000;
 // The box's firmware begins here; 0xBFFFF is the last address an image may use.
 constexpr uint32_t kFirmwareAreaStart = 0xC0000;
+// A larger file is refused before it is read: even written one data byte a
+// record, the largest image the box takes is some 12 MB of text.
+constexpr uint64_t kLargestHexFile = 64ull * 1024 * 1024;
 
 // Where a read reports to.  Both calls come on the reading thread, in order.
 class HexReadObserver {
@@ -39,6 +49,9 @@ struct HexReadResult {
     uint32_t imageMin = 0;          // lowest address written; 0xFFFFFFFF when no data byte was read
     uint32_t imageMax = 0;          // highest address written
     uint32_t imageByteCount = 0;    // data bytes decoded (bytes written twice count twice)
+    uint32_t bytesWrittenTwice = 0;  // data bytes that fell on an address written before in
+                                     // this read (overlapping records; the later one wins)
+    uint32_t lowestAddressWrittenTwice = 0;  // the lowest such address; 0 when there is none
     uint32_t imageSize = 0;         // imageMax - imageMin + 1 of the last read that passed the
                                     // firmware-area test (32-bit wrap included); kept otherwise
     uint32_t hexReadError = 0;      // non-zero after any failure; only tested for zero
@@ -77,20 +90,25 @@ int32_t HexDigitValue(int32_t character);
 uint32_t HexLineLength(const uint8_t* content, uint32_t start, uint32_t end);
 
 // Forgets the previous read: hexReadError, imageMin, imageMax, imageByteCount
-// become 0, hexFilePath "".  imageSize and the fit stay until the read ends.
+// and the overlap figures become 0, hexFilePath "".  imageSize and the fit
+// stay until the read ends.
 void ResetHexRead(HexReadResult& result);
 
-// Reads the file at path completely (nothing: the user cancelled, the content
-// is empty) and decodes it into imageBuffer (may be null: then nothing is
-// decoded and the read fails).  Messages and progress go to observer.  Ends
-// with downloadReady 0 and downloadBlock -1; FitHexImage follows when
-// hexReadError is 0.  Blocks on nothing but the file.
+// Reads the file at path and decodes it into imageBuffer (may be null: then
+// nothing is decoded and the read fails).  The file is read in pieces up to
+// its end, the end record or the first failed line; a file larger than
+// kLargestHexFile is refused unread.  Without a path (the user cancelled the
+// choice) nothing is read and the read fails without a message.  Messages
+// and progress go to observer.  Ends with downloadReady 0 and downloadBlock
+// -1; FitHexImage follows when hexReadError is 0.  Blocks on nothing but the
+// file: a FIFO or a device reads as empty.
 void ReadHexImage(const std::optional<std::string>& path, uint8_t* imageBuffer,
                   uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer);
 
-// Decodes content already in memory into imageBuffer (non-null, imageBufferSize
-// bytes, all refilled with 0xFF first), then makes the firmware-area test.
-// Sets imageMin, imageMax, imageByteCount, imageSize and hexReadError.
+// Decodes content already in memory into imageBuffer (non-null,
+// imageBufferSize bytes), then tests the whole image: no data at all, or an
+// address in the firmware area, fails the read.  Sets imageMin, imageMax,
+// imageByteCount, the overlap figures, imageSize and hexReadError.
 void DecodeHexImage(const uint8_t* content, size_t length, uint8_t* imageBuffer,
                     uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer);
 

@@ -16,6 +16,15 @@ constexpr int kChecksum = 2518;
 constexpr int kLineFormat = 2546;
 
 constexpr const char* kInvalidPointer = "Fehler bei der Speicherverwaltung - ung\xFC" "ltiger Zeiger";
+// A file without a single data byte: nothing to download (an empty file, one
+// with only its end record, a FIFO or a device).
+constexpr const char* kNoData =
+    "FEHLER\nDie Datei enth\xE4" "lt keine Daten: kein Datensatz, nichts zum Download.\n"
+    "\nERROR\nThe file holds no data: not a single data record, nothing to download.";
+// A file too large to hold a program the box could take; not read.
+constexpr const char* kTooLarge =
+    "FEHLER\nDie Datei ist gr\xF6\xDF" "er als 64 MiB und kann kein Programm f\xFC" "r das Interface enthalten.\n"
+    "\nERROR\nThe file is larger than 64 MiB and cannot hold a program for the Interface.";
 constexpr const char* kFirmwareArea =
     "Warnung: die MAX-Adresse liegt im Firmwarebereich des Interface! Diese kann nicht \xFC"
     "berschrieben werden, der Download ist daher nicht m\xF6" "glich!";

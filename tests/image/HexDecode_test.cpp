@@ -1,5 +1,5 @@
 // Decoding HEX files into the image: a table of small files and what each
-// must leave behind.
+// must leave behind, decoded whole, digit by digit and in pieces.
 #include <cstring>
 #include <utility>
 
@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;  // imageMin while no data byte was read
+// What the buffer holds before each read: a page that no record writes keeps it.
+constexpr uint8_t kUntouched = 0x00;
 
 struct DecodeCase {
     const char* name;
@@ -17,6 +19,8 @@ struct DecodeCase {
     std::vector<std::string> messages;  // empty: the read succeeds
     uint32_t imageMin, imageMax, imageByteCount;
     std::vector<std::pair<uint32_t, uint8_t>> bytes;  // image bytes to check afterwards
+    uint32_t bytesWrittenTwice = 0;
+    uint32_t lowestAddressWrittenTwice = 0;
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
@@ -48,18 +52,18 @@ const DecodeCase kCases[] = {
     {"LinearBase", ":020000040001F9\n:0100100011DE\n", {}, 0x10010, 0x10010, 1, {{0x10010, 0x11}}},
     // Each base record replaces the base of the other form.
     {"SegmentBaseClearsLinearBase", ":020000040001F9\n:020000021000EC\n:0100100011DE\n", {}, 0x10010, 0x10010, 1,
-     {{0x10010, 0x11}, {0x20010, 0xFF}}},
+     {{0x10010, 0x11}, {0x20010, kUntouched}}},
     {"LinearBaseClearsSegmentBase", ":020000021000EC\n:020000040001F9\n:0100100009E6\n", {}, 0x10010, 0x10010, 1,
-     {{0x10010, 0x09}, {0x20010, 0xFF}}},
+     {{0x10010, 0x09}, {0x20010, kUntouched}}},
     {"BasesKeptFromLineToLine", ":020000040001F9\n:0100100011DE\n:0100100011DE\n", {}, 0x10010, 0x10010, 2,
-     {{0x10010, 0x11}}},
+     {{0x10010, 0x11}}, 1, 0x10010},
     // Address limits.
     {"LastAllowedAddress", ":02000004000BEF\n:01FFFF005AA7\n", {}, 0xBFFFF, 0xBFFFF, 1, {{0xBFFFF, 0x5A}}},
     {"FirmwareArea", ":02000004000CEE\n:010000005AA5\n", {kFirmwareWarning}, 0xC0000, 0xC0000, 1,
      {{0xC0000, 0x5A}}},
     {"OutsideTheImage", ":020000040100F9\n:0100000055AA\n", {FormatError(2)}, kNone, 0, 1, {}},
     // The highest linear address is 0xFFFFFFFF: the byte after it is refused, not wrapped to address 0.
-    {"AddressBeyond32Bits", ":02000004FFFFFC\n:02FFFF00778801\n", {FormatError(4)}, kNone, 0, 1, {{0, 0xFF}}},
+    {"AddressBeyond32Bits", ":02000004FFFFFC\n:02FFFF00778801\n", {FormatError(4)}, kNone, 0, 1, {{0, kUntouched}}},
     // Checksums: found ("Soll") and computed ("Ist"), two places each.
     {"ChecksumMismatch", ":0400100001020304E3\n", {ChecksumError("E3", "E2")}, 0x10, 0x13, 4, {}},
     {"ChecksumMismatchOneDigit", ":0000000105\n", {ChecksumError(" 5", "FF")}, kNone, 0, 0, {}},
@@ -83,30 +87,45 @@ const DecodeCase kCases[] = {
     // Start addresses (types 03 and 05): four payload bytes under the checksum, then ignored.
     {"StartSegmentRecord", ":020000021000EC\n:0400000310000000E9\n:0100100011DE\n", {}, 0x10010, 0x10010, 1,
      {{0x10010, 0x11}}},
-    {"StartLinearRecord", ":0400000500020000F5\n", {}, kNone, 0, 0, {}},
+    {"StartLinearRecord", ":0400000500020000F5\n", {kNoData}, kNone, 0, 0, {}},
     {"StartRecordChecksumMismatch", ":0400000310000000E8\n", {ChecksumError("E8", "E9")}, kNone, 0, 0, {}},
     {"StartRecordWithoutPayload", ":00000003FD\n", {FormatError(2)}, kNone, 0, 0, {}},
     {"StartRecordShortPayload", ":020000051000E9\n", {FormatError(6)}, kNone, 0, 0, {}},
     {"StartRecordCutInPayload", ":04000005000200", {FormatError(0)}, kNone, 0, 0, {}},
-    // The later of two bytes on one address wins; both are counted.
-    {"SameAddressTwice", ":01001000AA45\n:01001000BB34\n", {}, 0x10, 0x10, 2, {{0x10, 0xBB}}},
+    // The later of two bytes on one address wins; both are counted, and so
+    // is every byte written again, with the lowest address that was.
+    {"SameAddressTwice", ":01001000AA45\n:01001000BB34\n", {}, 0x10, 0x10, 2, {{0x10, 0xBB}}, 1, 0x10},
+    {"SameAddressThrice", ":01001000AA45\n:01001000BB34\n:01001000CC23\n", {}, 0x10, 0x10, 3, {{0x10, 0xCC}}, 2,
+     0x10},
+    {"OverlapAcrossBitWords",
+     ":10003000A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1B0\n:10004000B2B2B2B2B2B2B2B2B2B2B2B2B2B2B2B290\n"
+     ":08003C00C3C3C3C3C3C3C3C3A4\n",
+     {}, 0x30, 0x4F, 40, {{0x3B, 0xA1}, {0x3C, 0xC3}, {0x43, 0xC3}, {0x44, 0xB2}}, 8, 0x3C},
+    {"OverlapAcrossPages", ":10FFF800D4D4D4D4D4D4D4D4D4D4D4D4D4D4D4D4B9\n:020000040001F9\n:04000000E5E5E5E568\n", {},
+     0xFFF8, 0x10007, 20, {{0xFFFF, 0xD4}, {0x10000, 0xE5}, {0x10003, 0xE5}, {0x10004, 0xD4}}, 4, 0x10000},
     // The end record stops the reading: nothing after it is looked at.
-    {"NothingReadAfterEndRecord", ":00000001FF\n:0100000012ED\ngarbage\n", {}, kNone, 0, 0, {{0, 0xFF}}},
-    {"EndRecordCountNotExamined", ":0A000001F5\n", {}, kNone, 0, 0, {}},
-    // Gaps between records stay 0xFF and count in the range.
+    {"NothingReadAfterEndRecord", ":0100000012ED\n:00000001FF\n:0100010012EC\ngarbage\n", {}, 0, 0, 1,
+     {{0, 0x12}, {1, 0xFF}}},
+    {"EndRecordCountNotExamined", ":0100000012ED\n:0A000001F5\n", {}, 0, 0, 1, {}},
+    // Gaps between records stay 0xFF and count in the range, also across
+    // pages that no record wrote.
     {"Gap", ":0100000012ED\n:0101000034CA\n", {}, 0, 0x100, 2, {{0, 0x12}, {0x80, 0xFF}, {0x100, 0x34}}},
-    // Nothing but the end record, or nothing at all.
-    {"OnlyEndRecord", ":00000001FF\r\n", {}, kNone, 0, 0, {}},
-    {"EmptyFile", "", {}, kNone, 0, 0, {}},
-    {"OnlyBlankLines", "\r\n\n\r\n", {}, kNone, 0, 0, {}},
+    {"GapAcrossUnwrittenPages", ":020000040001F9\n:0100000012ED\n:020000040003F7\n:01FFFF0034CD\n", {}, 0x10000,
+     0x3FFFF, 2, {{0x10001, 0xFF}, {0x20000, 0xFF}, {0x2FFFF, 0xFF}, {0x30000, 0xFF}, {0x3FFFE, 0xFF}}},
+    // A file without a single data byte is not read: there is nothing to download.
+    {"OnlyEndRecord", ":00000001FF\r\n", {kNoData}, kNone, 0, 0, {}},
+    {"EmptyFile", "", {kNoData}, kNone, 0, 0, {}},
+    {"OnlyBlankLines", "\r\n\n\r\n", {kNoData}, kNone, 0, 0, {}},
+    {"OnlyEmptyDataRecords", ":00001000F0\n:00000001FF\n", {kNoData}, kNone, 0, 0, {}},
+    {"DataOnlyAfterEndRecord", ":00000001FF\n:0100000012ED\n", {kNoData}, kNone, 0, 0, {{0, kUntouched}}},
 };
 
 class DecodeTable : public HexFileTest, public ::testing::WithParamInterface<DecodeCase> {};
 
 TEST_P(DecodeTable, LeavesImageAndResult) {
     const DecodeCase& c = GetParam();
-    // An earlier image must not shine through.
-    std::fill_n(image(), 0x30000, uint8_t{0x00});
+    // An earlier image must not shine through where the file writes.
+    std::fill_n(image(), kImageBufferSize, kUntouched);
     result.imageSize = 12345;
     Read(c.content);
 
@@ -115,28 +134,42 @@ TEST_P(DecodeTable, LeavesImageAndResult) {
     EXPECT_EQ(result.imageMin, c.imageMin);
     EXPECT_EQ(result.imageMax, c.imageMax);
     EXPECT_EQ(result.imageByteCount, c.imageByteCount);
-    if (c.messages.empty())
+    if (c.messages.empty()) {
         EXPECT_EQ(result.imageSize, c.imageMax - c.imageMin + 1);
-    else
+        EXPECT_EQ(result.bytesWrittenTwice, c.bytesWrittenTwice);
+        EXPECT_EQ(result.lowestAddressWrittenTwice, c.lowestAddressWrittenTwice);
+    } else {
         EXPECT_EQ(result.imageSize, 12345u) << "imageSize is kept from the last good read";
+    }
     EXPECT_EQ(result.downloadReady, 0);
     EXPECT_EQ(result.downloadBlock, -1);
     for (auto [address, value] : c.bytes) EXPECT_EQ(image()[address], value) << std::hex << address;
 
-    // The decoder's wide path for data records must agree with decoding digit by digit.
+    // Decoding digit by digit, and in pieces of any size as a file is read,
+    // must agree in every detail with the wide decoding of the whole.
     static std::unique_ptr<uint8_t[]> reference(new uint8_t[kImageBufferSize]);
-    HexReadResult referenceResult;
-    referenceResult.imageSize = 12345;
-    RecordingObserver referenceObserver;
-    DecodeHexImageLineByLine(reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size(),
-                             reference.get(), kImageBufferSize, referenceResult, referenceObserver);
-    EXPECT_EQ(referenceObserver.messages, observer.messages);
-    EXPECT_EQ(referenceObserver.progress, observer.progress);
-    EXPECT_EQ(referenceResult.imageSize, result.imageSize);
-    EXPECT_EQ(std::memcmp(reference.get(), image(), kImageBufferSize), 0);
-    if (c.messages.empty() && c.imageMin == kNone) {
-        EXPECT_EQ(result.imageSize, 2u) << "32-bit wrap of 0 - 0xFFFFFFFF + 1";
-        EXPECT_EQ(image()[0x2FFFF], 0xFF);
+    const auto content = reinterpret_cast<const uint8_t*>(c.content.data());
+    auto expectSame = [&](const char* how, auto decode) {
+        SCOPED_TRACE(how);
+        std::fill_n(reference.get(), kImageBufferSize, kUntouched);
+        HexReadResult other;
+        other.imageSize = 12345;
+        RecordingObserver otherObserver;
+        decode(other, otherObserver);
+        EXPECT_EQ(otherObserver.messages, observer.messages);
+        EXPECT_EQ(otherObserver.progress, observer.progress);
+        EXPECT_EQ(other.imageSize, result.imageSize);
+        EXPECT_EQ(other.bytesWrittenTwice, result.bytesWrittenTwice);
+        EXPECT_EQ(other.lowestAddressWrittenTwice, result.lowestAddressWrittenTwice);
+        EXPECT_EQ(std::memcmp(reference.get(), image(), kImageBufferSize), 0);
+    };
+    expectSame("line by line", [&](HexReadResult& r, RecordingObserver& o) {
+        DecodeHexImageLineByLine(content, c.content.size(), reference.get(), kImageBufferSize, r, o);
+    });
+    for (size_t pieceSize : {1, 2, 3, 5, 13, 64}) {
+        expectSame(("pieces of " + std::to_string(pieceSize)).c_str(), [&](HexReadResult& r, RecordingObserver& o) {
+            DecodeHexImageInPieces(content, c.content.size(), pieceSize, reference.get(), kImageBufferSize, r, o);
+        });
     }
 }
 

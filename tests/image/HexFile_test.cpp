@@ -1,6 +1,7 @@
 // Reading the file itself: failures to open or read it, a cancelled choice,
 // a missing image buffer, and what a read keeps from the one before.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -39,12 +40,38 @@ TEST_F(HexFileTest, DirectoryFailsAtTheReadWithItsCode) {
     ExpectNotRead(result);
 }
 
-TEST_F(HexFileTest, FifoWithoutWriterDoesNotBlock) {
-    std::string path = WriteFile("x", "") + "-fifo";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    ReadPath(path);  // reads as empty content
+// A FIFO (without a writer: the open must not wait for one) and a device
+// read as empty: files without data, like an empty one.
+TEST_F(HexFileTest, FilesWithoutDataAreNotRead) {
+    std::string fifo = WriteFile("x", "") + "-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), WriteFile("empty.hex", "")}) {
+        SCOPED_TRACE(path);
+        ReadPath(path);
+        EXPECT_EQ(observer.messages, (std::vector<std::string>{kNoData}));
+        ExpectNotRead(result);
+        EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
+    }
+}
+
+// The size is looked at before anything is read: a larger file cannot hold
+// a program for the box.  One of exactly the largest size is read.
+TEST_F(HexFileTest, FileLargerThanTheLimitIsRefusedUnread) {
+    const std::string path = WriteFile("large.hex", ":0100000012ED\n:00000001FF\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHexFile)), 0);  // zeros after the end record
+    ReadPath(path);
+    EXPECT_TRUE(observer.messages.empty());
     EXPECT_EQ(result.hexReadError, 0u);
-    EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
+    EXPECT_EQ(result.imageByteCount, 1u);
+
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHexFile + 1)), 0);
+    ReadPath(path);
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{"FEHLER\nDie Datei ist gr\xF6\xDF" "er als 64 MiB und kann kein Programm f\xFC"
+                                        "r das Interface enthalten.\n\nERROR\nThe file is larger than 64 MiB and "
+                                        "cannot hold a program for the Interface."}));
+    ExpectNotRead(result);
+    EXPECT_TRUE(observer.progress.empty()) << "not a line was read";
 }
 
 TEST_F(HexFileTest, MissingImageBufferIsInvalidPointer) {
@@ -70,24 +97,23 @@ TEST_F(HexFileTest, MissingImageBufferIsInvalidPointer) {
     }
 }
 
-TEST_F(HexFileTest, CancelledChoiceDecodesEmptyContent) {
+// A cancelled choice reads nothing, says nothing, and leaves no image to fit.
+TEST_F(HexFileTest, CancelledChoiceReadsNothing) {
     Read(kExample);
-    std::fill_n(image(), 16, uint8_t{0});
-    result.hexFilePath = "old";
+    FitHexImage(result, {0x10010, 0x10013, 0, 0, 0, 0});
+    ASSERT_EQ(result.downloadReady, 1);
     ReadPath(std::nullopt);
     EXPECT_TRUE(observer.messages.empty());
-    EXPECT_EQ(result.hexReadError, 0u);
+    EXPECT_TRUE(observer.progress.empty());
+    ExpectNotRead(result);
     EXPECT_EQ(result.hexFilePath, "");
-    EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
+    EXPECT_EQ(result.imageMin, 0u);
     EXPECT_EQ(result.imageMax, 0u);
     EXPECT_EQ(result.imageByteCount, 0u);
-    EXPECT_EQ(result.imageSize, 2u);
-    EXPECT_EQ(image()[0], 0xFF);
-    EXPECT_EQ(image()[0x10010], 0xFF);
-    EXPECT_EQ(observer.progress, (std::vector<Progress>{{0xFFFFFFFF, 0, 0}}));
-    FitHexImage(result, MemoryBlockAddresses{});
-    EXPECT_STREQ(result.fitMessage, "Wrong START address!   ");
-    EXPECT_EQ(result.downloadBlock, -1);
+    EXPECT_EQ(result.imageSize, 4u) << "kept from the last good read";
+    FitHexImage(result, {0x10010, 0x10013, 0, 0, 0, 0});
+    EXPECT_EQ(result.downloadReady, 0) << "no fit after a read that read nothing";
+    EXPECT_STREQ(result.fitMessage, "");
 }
 
 TEST_F(HexFileTest, EachReadForgetsThePreviousFit) {
@@ -101,15 +127,16 @@ TEST_F(HexFileTest, EachReadForgetsThePreviousFit) {
 }
 
 TEST_F(HexFileTest, LargeFileReadWhole) {
-    // Several pages of records, to see the content is taken in completely.
+    // Several of the pieces the file is read in, a record cut at each seam.
     std::string content;
-    for (int i = 0; i < 4000; ++i) content += ":0100000012ED\r\n";
+    for (int i = 0; i < 20000; ++i) content += ":0100000012ED\r\n";
     content += ":0101000034CA";
     Read(content);
     EXPECT_TRUE(observer.messages.empty());
-    EXPECT_EQ(result.imageByteCount, 4001u);
+    EXPECT_EQ(result.imageByteCount, 20001u);
     EXPECT_EQ(result.imageMax, 0x100u);
-    EXPECT_EQ(observer.progress.size(), 4002u);
+    EXPECT_EQ(result.bytesWrittenTwice, 19999u);
+    EXPECT_EQ(observer.progress.size(), 20002u);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ inline std::string ChecksumError(const std::string& found, const std::string& co
     return "KxLoaderDlg/2518 - FEHLER: Checksumme stimmt nicht. Soll: " + found + "  Ist: " + computed;
 }
 inline const std::string kInvalidPointer = "Fehler bei der Speicherverwaltung - ung\xFC" "ltiger Zeiger";
+inline const std::string kNoData =
+    "FEHLER\nDie Datei enth\xE4" "lt keine Daten: kein Datensatz, nichts zum Download.\n"
+    "\nERROR\nThe file holds no data: not a single data record, nothing to download.";
 inline const std::string kFirmwareWarning =
     "Warnung: die MAX-Adresse liegt im Firmwarebereich des Interface! Diese kann nicht \xFC"
     "berschrieben werden, der Download ist daher nicht m\xF6" "glich!";
