@@ -112,6 +112,34 @@ TEST_F(KxloadDownload, UnreadableFileExitsWithTwo) {
     EXPECT_TRUE(missing.out.starts_with("{\"exitStatus\": 2, \"error\": {\"message\": \"KxLoaderDlg/2064")) << missing.out;
 }
 
+// Formerly the box was opened and the image refused with "Wrong START
+// address!   " and exit 1.
+TEST_F(KxloadDownload, FileWithoutDataExitsWithTwoBeforeTheBoxIsAsked) {
+    StartBox();
+    Outcome run = Run({"download", dir.Write("end.hex", ":00000001FF\r\n"), "-d", "COM1"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("The file holds no data"), std::string::npos) << run.err;
+    EXPECT_TRUE(Box().CommandLog().empty());
+}
+
+// Two files in one, the second overwriting part of the first: the later
+// record wins on the box too.
+TEST_F(KxloadDownload, OverlappingRecordsAreSentWithAWarning) {
+    StartBox();
+    std::string first = kxloadtest::Slurp(HexFile("first.hex", kFlash2, Pattern(32, 1)));
+    first.erase(first.find(":00000001FF"));
+    const std::string file = dir.Write("both.hex", first + kxloadtest::Slurp(HexFile("second.hex", kFlash2 + 4, Pattern(8, 2))));
+    Outcome run = Run({"download", file, "-d", "COM1", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "kxload: warning: records overlap: 8 bytes written twice (the later record wins), the lowest at "
+              "0x050004\n");
+    std::vector<uint8_t> image = Pattern(32, 1);
+    const std::vector<uint8_t> second = Pattern(8, 2);
+    std::copy(second.begin(), second.end(), image.begin() + 4);
+    ExpectStored(kFlash2, image);
+}
+
 TEST_F(KxloadDownload, AutostartOnlyForFlash1) {
     StartBox();
     Outcome flash1 = Run({"download", HexFile("a.hex", kFlash1, Pattern(200)), "-d", "COM1", "--autostart"});

@@ -72,10 +72,17 @@ std::optional<CheckArguments> ParseArguments(int argc, char** argv) {
     return args;
 }
 
-void PrintJson(const HexReadResult& r, int32_t block, const std::string& message) {
-    std::printf("{\"min\": %u, \"max\": %u, \"size\": %u, \"byteCount\": %u, \"block\": %d, \"message\": %s}\n",
-                r.imageMin, r.imageMax, r.imageSize, r.imageByteCount, block,
-                JsonString(Cp1252ToUtf8(message)).c_str());
+int PrintJson(int status, const HexReadResult& r, int32_t block, const std::string& message) {
+    JsonObject object;
+    object.Number("exitStatus", status)
+        .Number("min", r.imageMin)
+        .Number("max", r.imageMax)
+        .Number("size", r.imageSize)
+        .Number("byteCount", r.imageByteCount)
+        .Number("block", block)
+        .Text("message", Cp1252ToUtf8(message));
+    std::printf("%s\n", object.Json().c_str());
+    return status;
 }
 
 void PrintText(const HexReadResult& r, bool withFit) {
@@ -99,15 +106,14 @@ int RunCheck(int argc, char** argv) {
     if (result.hexReadError != 0) {
         const std::string joined = JoinHexMessages(observer);
         if (!joined.empty()) std::fprintf(stderr, "%s\n", Cp1252ToUtf8(joined).c_str());
-        if (args->json) PrintJson(result, -1, joined);
-        return kNotRead;
+        return args->json ? PrintJson(kNotRead, result, -1, joined) : kNotRead;
     }
+    WarnOfOverlaps(result);
     if (args->layout) FitHexImage(result, *args->layout);
-    if (args->json)
-        PrintJson(result, result.downloadBlock, result.fitMessage);
-    else
-        PrintText(result, args->layout.has_value());
-    return !args->layout || result.downloadReady ? kFits : kDoesNotFit;
+    const int status = !args->layout || result.downloadReady ? kFits : kDoesNotFit;
+    if (args->json) return PrintJson(status, result, result.downloadBlock, result.fitMessage);
+    PrintText(result, args->layout.has_value());
+    return status;
 }
 
 }  // namespace kxload

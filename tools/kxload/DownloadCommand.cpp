@@ -137,6 +137,7 @@ int RunDownload(int argc, char** argv) {
         Report report(options->json);
         return report.Finish(report.Failure(Cp1252ToUtf8(JoinHexMessages(observer)), kUsageStatus));
     }
+    WarnOfOverlaps(job.image);
     job.bytes = image.get() + job.image.imageMin;
     return RunWithDevice(*options, [&](KxDeviceHandle handle, Report& report) { return Send(handle, job, report); });
 }

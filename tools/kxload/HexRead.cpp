@@ -2,15 +2,15 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstdlib>
-
 
 namespace kxload {
 
 ImageBuffer::ImageBuffer() {
-    constexpr size_t kHugePage = 2 * 1024 * 1024;
-    bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, kImageBufferSize));
-    if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_HUGEPAGE);  // a hint; failure is harmless
+    constexpr size_t kPage = 4096;
+    bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kPage, kImageBufferSize));
+    if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_NOHUGEPAGE);  // a hint; failure is harmless
 }
 
 ImageBuffer::~ImageBuffer() { std::free(bytes_); }
@@ -19,6 +19,14 @@ std::string JoinHexMessages(const CollectingObserver& observer) {
     std::string joined;
     for (const std::string& message : observer.messages) joined += (joined.empty() ? "" : "\n") + message;
     return joined;
+}
+
+void WarnOfOverlaps(const HexReadResult& result) {
+    if (result.bytesWrittenTwice == 0) return;
+    std::fprintf(stderr,
+                 "kxload: warning: records overlap: %u bytes written twice (the later record wins), "
+                 "the lowest at 0x%06X\n",
+                 result.bytesWrittenTwice, result.lowestAddressWrittenTwice);
 }
 
 }  // namespace kxload

@@ -9,9 +9,9 @@
 
 namespace kxload {
 
-// The 16 MiB image buffer, in huge pages where the system offers them: a
-// short-lived process otherwise spends most of its time faulting in 4096
-// small pages.
+// The 16 MiB image buffer.  A read touches only the pages its file writes,
+// and the system hands out the rest without ever storing into it; huge
+// pages would turn each touched 64 KiB into 2 MiB.
 class ImageBuffer {
 public:
     ImageBuffer();
@@ -34,5 +34,9 @@ public:
 
 // The messages joined by newlines (Windows-1252, as the reader wrote them).
 std::string JoinHexMessages(const CollectingObserver& observer);
+
+// After a good read: a warning on standard error when records overlap, with
+// the number of bytes written twice and the lowest address that was.
+void WarnOfOverlaps(const HexReadResult& result);
 
 }  // namespace kxload
