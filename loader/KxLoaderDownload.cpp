@@ -61,12 +61,17 @@ void KxLoaderDlg::ShowPendingProgress() {
     view_.ExchangeData(false);
 }
 
+// The fit's message, and under it whether records overlap: the box then gets
+// what the later ones wrote.
 void KxLoaderDlg::FitImage() {
     const MemoryBlockAddresses blocks = ProgramBlocks(state_.memoryLayout);
     FitHexImage(state_.image, blocks);
     state_.imageFittedTo = blocks;
     SetText(ctl::FitMessage, state_.image.fitMessage);
-    SetText(ctl::DownloadStatus, texts::Blank);
+    const HexReadResult& image = state_.image;
+    SetText(ctl::DownloadStatus, image.bytesWrittenTwice == 0 ? std::string(texts::Blank)
+                                                             : FormatText(texts::OverlapFormat, image.bytesWrittenTwice,
+                                                                          image.lowestAddressWrittenTwice));
 }
 
 // A box with another layout: the image is fitted again before it can go.
@@ -105,13 +110,14 @@ void KxLoaderDlg::ReadHexFile() {
     } else {
         SetText(ctl::HexFilePath, image.hexFilePath);  // no file: the last one's path goes
     }
-    // A cancelled choice reads empty content: the image is cleared and fits nothing.
+    // A cancelled choice reads nothing: the panel keeps the zeros of the start.
     progress_ = PendingProgress{};
     ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
     ShowPendingProgress();
 
     if (image.hexReadError != 0) {
         SetText(ctl::FitMessage, texts::Blank);  // no fit: the last file's result goes
+        SetText(ctl::DownloadStatus, texts::Blank);
     } else {
         view_.ExchangeData(true);
         SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageMax - image.imageMin + 1)));

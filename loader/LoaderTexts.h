@@ -90,6 +90,8 @@ constexpr const char* ChooseFilePattern = "*.hex;*.ihx";
 constexpr const char* ZeroAddressFormat = "%8X";
 constexpr const char* ProgressAddressFormat = "%xh";
 constexpr const char* CountFormat = "%d";
+// Under the fit message when records of the file overlap (the later one won).
+constexpr const char* OverlapFormat = "Overlap: %u bytes, lowest at %xh";
 constexpr const char* Wait = "Wait... ";
 constexpr const char* DownloadOk = "Download ok... ";
 

@@ -83,6 +83,16 @@ Texts FitMessages() {
     return texts;
 }
 
+// Bytes written twice: at most one for every two characters of the largest
+// file read, and an address below the firmware area; every digit in each place.
+Texts OverlapNotes() {
+    Texts texts;
+    for (uint32_t count : SameDigitNumbers(static_cast<uint32_t>(kLargestHexFile / 2), 10))
+        for (uint32_t address : SameDigitNumbers(kFirmwareAreaStart - 1, 16))
+            texts.push_back(FormatText(texts::OverlapFormat, count, address));
+    return texts;
+}
+
 Texts ImageAddresses() {
     Texts texts = Formatted(texts::ZeroAddressFormat, kImageBufferSize - 1, 16);
     const Texts progress = Formatted(texts::ProgressAddressFormat, kImageBufferSize - 1, 16);
@@ -130,7 +140,11 @@ const std::vector<ShownIn>& Table() {
         {{ctl::Size}, [] { return Formatted(texts::CountFormat, kImageBufferSize, 10); }},
         {{ctl::FitMessage}, FitMessages},
         {{ctl::DownloadStatus},
-         [] { return Texts{texts::Blank, texts::Wait, texts::DownloadOk, texts::CancelledStatus}; }},
+         [] {
+             Texts texts = OverlapNotes();
+             texts.insert(texts.end(), {texts::Blank, texts::Wait, texts::DownloadOk, texts::CancelledStatus});
+             return texts;
+         }},
         {{ctl::DownloadFile}, [] { return Texts{texts::DownloadButton, texts::CancelButton}; }},
         {{ctl::DownloadProgress, ctl::DownloadRate}, DownloadFigures},
     };

@@ -71,17 +71,18 @@ TEST_F(DownloadFlow, SizeIsTheSpanOfTheImageGapsIncluded) {
 }
 
 // Formerly the old file's path stayed on screen and "Download File" stayed
-// enabled, doing nothing when clicked.
+// enabled, doing nothing when clicked; and the empty image read showed
+// "ffffffffh", "0h" and a size of 2.
 TEST_F(DownloadFlow, CancellingClearsTheImageAndItsPathAndDisablesDownload) {
     HexFile file(HexImageText(0x10000, 32));
     ReadFile(file);
     Click(ctl::ReadHexFile);  // no answer scripted: the user cancels
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(view.Text(ctl::HexFilePath), "");
-    EXPECT_EQ(view.Text(ctl::MinAddress), "ffffffffh");
-    EXPECT_EQ(view.Text(ctl::MaxAddress), "0h");
-    EXPECT_EQ(view.Text(ctl::Size), "2");
-    EXPECT_EQ(view.Text(ctl::FitMessage), "Wrong START address!   ");
+    EXPECT_EQ(view.Text(ctl::MinAddress), "       0");
+    EXPECT_EQ(view.Text(ctl::MaxAddress), "       0");
+    EXPECT_EQ(view.Text(ctl::Size), "0");
+    EXPECT_EQ(view.Text(ctl::FitMessage), " ");
     for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::NameLabel, ctl::Autostart})
         EXPECT_FALSE(view.Enabled(id)) << id;
     EXPECT_EQ(dialog->State().image.downloadReady, 0);
@@ -89,6 +90,49 @@ TEST_F(DownloadFlow, CancellingClearsTheImageAndItsPathAndDisablesDownload) {
     dialog->DownloadFile();  // as if it were clicked: nothing
     EXPECT_TRUE(view.messages.empty());
     EXPECT_FALSE(BoxSawADownload());
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
+}
+
+// Formerly a file with only its end record read as an image of size 2 at
+// ffffffffh that fitted nowhere.
+TEST_F(DownloadFlow, AFileWithoutDataIsAnError) {
+    HexFile good(HexImageText(0x10000, 32));
+    ReadFile(good);
+    HexFile file(HexRecord(1, 0, {}));
+    ReadFile(file);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"FEHLER\nDie Datei enth\xE4" "lt keine Daten: kein Datensatz, "
+                                                      "nichts zum Download.\n\nERROR\nThe file holds no data: not a "
+                                                      "single data record, nothing to download."});
+    EXPECT_EQ(view.Text(ctl::MinAddress), "ffffffffh");
+    EXPECT_EQ(view.Text(ctl::MaxAddress), "0h");
+    EXPECT_EQ(view.Text(ctl::Size), "0");
+    EXPECT_EQ(view.Text(ctl::FitMessage), " ");
+    for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::Autostart}) EXPECT_FALSE(view.Enabled(id)) << id;
+    EXPECT_EQ(dialog->State().image.downloadReady, 0);
+}
+
+// Records that write the same addresses again: the later ones win, and the
+// line under the fit message says how many bytes they wrote twice.
+TEST_F(DownloadFlow, OverlappingRecordsAreNamedUnderTheFitMessage) {
+    const std::vector<uint8_t> first(32, 0x11), second(8, 0x22);
+    HexFile file(HexRecord(4, 0, {0x00, 0x05}) + HexRecord(0, 0x0000, first) + HexRecord(0, 0x0010, second) +
+                 HexRecord(1, 0, {}));
+    ReadFile(file);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-2 Memory");
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Overlap: 8 bytes, lowest at 50010h");
+    EXPECT_EQ(view.Text(ctl::Size), "32");
+    EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
+
+    Click(ctl::DownloadFile);
+    std::vector<uint8_t> stored = first;
+    std::copy(second.begin(), second.end(), stored.begin() + 0x10);
+    EXPECT_EQ(box->PeekRange(0x50000, 32), stored);
+
+    // The next file's outcome replaces the note, whether it reads or not.
+    HexFile broken(HexRecord(0, 0, {1, 2}) + ":0100000001FF\r\n");
+    ReadFile(broken);
+    TakeMessages();
     EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
 }
 
