@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "kxlib/KxLib.h"
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/platform/KxPortMap.h"
 
-extern "C" KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32_t pathSize, uint32_t* source) {
+extern "C" KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32_t pathSize, uint32_t* source) try {
     if (port < 1 || port > 4) return KXLIB_ERR_PORT_NUMBER;
     if (path == nullptr) return KXLIB_ERR_INVALID_PARAM;
     const KxPortMapping mapping = KxLookupPort(port, KxDefaultPortMapFiles());
@@ -16,4 +17,6 @@ extern "C" KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32
     }
     std::memcpy(path, mapping.path.c_str(), mapping.path.size() + 1);
     return 0;
+} catch (...) {
+    return KxFailureOfException();
 }

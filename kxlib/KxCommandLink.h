@@ -9,6 +9,7 @@
 #include <span>
 
 #include "kxlib/KxLibState.h"
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/KxStatusTables.h"
 
 enum class KxCommandForm { Serial, DirectUsb, Rf };
@@ -61,10 +62,10 @@ uint32_t DispatchKxCommand(KxDeviceSlot& slot, const KxServedTypes& served, Own&
 
 // A public command from start to end: the library lock for its whole run, the
 // common prologue, the command's own checks (a callable answering 0 to go on),
-// then the command in its form.
+// then the command in its form.  No exception leaves it (kxlib/KxNoThrow.h).
 template <typename OwnChecks, typename Own, typename Rf>
 uint32_t RunKxCommand(KxDeviceHandle handle, const KxServedTypes& served, OwnChecks&& ownChecks,
-                      Own&& own, Rf&& rf) {
+                      Own&& own, Rf&& rf) try {
     KxLibraryLock lock;
     uint32_t result = BeginKxCommand(handle);
     if (result == 0) {
@@ -74,6 +75,8 @@ uint32_t RunKxCommand(KxDeviceHandle handle, const KxServedTypes& served, OwnChe
         return result;
     }
     return DispatchKxCommand(*handle, served, own, rf);
+} catch (...) {
+    return KxFailureOfException();
 }
 
 // A command of the box on its own link: the serial frame, or the direct

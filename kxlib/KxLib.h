@@ -412,6 +412,26 @@ KXLIB_API uint32_t KxSetUsbDriver(const KxUsbDriverOps* ops);
  * pathSize is not 0; source is set all the same). */
 KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32_t pathSize, uint32_t* source);
 
+/* Addition: the configuration files the library reads (the two ports files
+ * above and /etc/kxlib/usb-ids) are read only when they are regular files of
+ * at most KX_CONFIG_FILE_LIMIT bytes.  Any other (a device, a FIFO, a link to
+ * one, a larger file, one that cannot be read) is taken as if it were not
+ * there: every function answers as it would without the file.  The file is
+ * noted for TakeKxIgnoredFile, so that a program can warn its user. */
+#define KX_CONFIG_FILE_LIMIT     65536u
+#define KX_IGNORED_NOT_REGULAR   1u  /* not a regular file: a device, a FIFO, a directory */
+#define KX_IGNORED_TOO_LARGE     2u  /* larger than KX_CONFIG_FILE_LIMIT bytes */
+#define KX_IGNORED_UNREADABLE    3u  /* there, but it could not be opened or read */
+
+/* Addition: takes the oldest note of a configuration file that the library
+ * ignored, and returns its reason (a KX_IGNORED_ value), or 0 when no note
+ * waits.  The file's path is copied zero-terminated into path, cut to
+ * pathSize - 1 bytes (path may be NULL); systemError (may be NULL) receives
+ * the system's error number for KX_IGNORED_UNREADABLE, else 0.  A file is
+ * noted once for each reason until its note is taken, however often it is
+ * read meanwhile; at most 8 notes wait.  Needs no InitKxLib. */
+KXLIB_API uint32_t TakeKxIgnoredFile(char* path, uint32_t pathSize, uint32_t* systemError);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/platform/KxUsbBinding.h"
 
 namespace {
@@ -120,10 +121,19 @@ extern "C" KXLIB_API uint32_t InitKxLib(void) {
         if (IsInitialized()) return KXLIB_ERR_LIB_IS_INITIALIZED;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return StartLibrary();
+    try {
+        return StartLibrary();
+    } catch (...) {
+        // Started half-way: what was bound goes again, and the next caller
+        // starts afresh instead of waiting for ever.
+        KxLibraryLock lock;
+        KxUnbindUsbDriver(gState);
+        InitBusy().exchange(0);
+        return KxFailureOfException();
+    }
 }
 
-extern "C" KXLIB_API uint32_t CloseKxLib(void) {
+extern "C" KXLIB_API uint32_t CloseKxLib(void) try {
     KxLibraryLock lock;
     if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
     if (uint32_t result = CloseKxDeviceGroup(3); result != 0) return result;
@@ -135,6 +145,8 @@ extern "C" KXLIB_API uint32_t CloseKxLib(void) {
     Initialized().store(0);
     InitBusy().exchange(0);
     return result;
+} catch (...) {
+    return KxFailureOfException();
 }
 
 extern "C" KXLIB_API uint32_t IsKxLibInit(void) {
@@ -153,7 +165,9 @@ extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) {
     return slot.self == &slot ? &slot : nullptr;
 }
 
-extern "C" KXLIB_API uint32_t CloseAllKxDevices(void) {
+extern "C" KXLIB_API uint32_t CloseAllKxDevices(void) try {
     KxLibraryLock lock;
     return CloseKxDeviceGroup(3);
+} catch (...) {
+    return KxFailureOfException();
 }

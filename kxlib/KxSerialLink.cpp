@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kxlib/KxLibState.h"
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/platform/KxSerialPort.h"
 
 namespace {
@@ -289,7 +290,9 @@ KxSerialPort* PortOf(KxDeviceHandle handle, uint32_t& error)
 
 }  // namespace
 
-KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType, uint32_t commParam, uint32_t* errorOut)
+// Only the port's path takes memory, and it is looked up before the port is
+// opened: an exception leaves nothing open.
+KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType, uint32_t commParam, uint32_t* errorOut) try
 {
     KxLibraryLock lock;
     uint32_t error = 0;
@@ -298,6 +301,11 @@ KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType, uint32_t com
         *errorOut = error;
     }
     return result;
+} catch (...) {
+    if (errorOut) {
+        *errorOut = KxFailureOfException();
+    }
+    return nullptr;
 }
 
 uint32_t KxComWrite(KxDeviceHandle handle, uint32_t count, const uint8_t* bytes)

@@ -10,7 +10,7 @@ constexpr uint8_t kDeviceInformationMarker = KxReplyMarker(kDeviceInformationSub
 
 }  // namespace
 
-uint32_t GetKxSerialNr(KxDeviceHandle handle) {
+uint32_t GetKxSerialNr(KxDeviceHandle handle) try {
     KxLibraryLock lock;
     const uint32_t result = BeginKxCommand(handle);
     if (result != 0) {
@@ -34,4 +34,6 @@ uint32_t GetKxSerialNr(KxDeviceHandle handle) {
     }
     return static_cast<uint32_t>(reply[1]) | static_cast<uint32_t>(reply[2]) << 8 |
            static_cast<uint32_t>(reply[3]) << 16 | static_cast<uint32_t>(reply[4]) << 24;
+} catch (...) {
+    return 0;  // as for any exchange that failed: no serial number
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 
@@ -257,7 +258,7 @@ uint32_t WalkDeviceInterfaces() {
 
 }  // namespace
 
-uint32_t InitKxUsbDeviceList(void) {
+uint32_t InitKxUsbDeviceList(void) try {
     KxLibraryLock lock;
     KxLibState& state = KxState();
     if (state.usbAvailable != 1) {
@@ -276,6 +277,8 @@ uint32_t InitKxUsbDeviceList(void) {
     KxUsbDeviceCount().store(0);
     state.usbRefusedCount = 0;
     return WalkDeviceInterfaces();
+} catch (...) {
+    return KxFailureOfException();  // the devices listed so far stay listed
 }
 
 uint32_t GetKxUsbRefusedCount(void) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "kxlib/KxCommandLink.h"
+#include "kxlib/KxNoThrow.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 #include "kxlib/platform/KxEvent.h"
@@ -332,7 +333,12 @@ uint32_t OpenKxUsbDevice(KxDeviceHandle handle) {
     if (!IsUsbSlot(handle)) {
         return KXLIB_ERR_DEVICE_NOT_SUPPORTET;
     }
-    const uint32_t result = OpenSteps(*handle);
+    uint32_t result = 0;
+    try {
+        result = OpenSteps(*handle);
+    } catch (...) {
+        result = KxFailureOfException();  // what the steps took goes as after any failed step
+    }
     if (result != 0) {
         DropUnboundPipes(*handle);
         CloseKxDevice(handle);

@@ -36,3 +36,7 @@ long KxInputFile::Read(uint8_t* buffer, size_t size, int& error) {
         }
     }
 }
+
+bool KxFileIsMissing(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}

@@ -34,6 +34,9 @@ private:
     uint64_t size_ = 0;
 };
 
+// Whether an error number of Open says that the file is not there.
+bool KxFileIsMissing(int error);
+
 // Reads at most limit bytes of file in pieces of up to pieceSize bytes into
 // buffer, handing each piece to take(bytes, count), which returns false to
 // stop early.  0, or the system's error number of a failed read.

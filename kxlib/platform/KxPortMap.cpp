@@ -3,8 +3,9 @@
 #include "kxlib/platform/KxPortMap.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
+
+#include "kxlib/KxConfigFile.h"
 
 namespace {
 
@@ -34,17 +35,19 @@ KxPortMapFiles KxDefaultPortMapFiles() {
 
 std::string KxPortFromFile(const std::string& file, uint32_t port) {
     if (file.empty()) return {};
-    std::ifstream in(file);
+    const std::string content = KxReadConfigFile(file);
     const std::string wanted = PortName(port);
-    std::string found;
-    for (std::string line; std::getline(in, line);) {
-        const std::string_view text = Trim(line);
+    std::string_view found;
+    for (std::string_view rest = content; !rest.empty();) {
+        const size_t end = rest.find('\n');
+        const std::string_view text = Trim(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const size_t equals = text.find('=');
         if (text.empty() || text[0] == '#' || equals == std::string_view::npos) continue;
         if (Trim(text.substr(0, equals)) != wanted) continue;
         found = Trim(text.substr(equals + 1));
     }
-    return found;
+    return std::string(found);
 }
 
 KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files) {

@@ -33,7 +33,7 @@ KxPortMapFiles KxDefaultPortMapFiles();
 // The path named for COM<port> in a ports file: lines "COM<n>=path", blanks
 // around the name and the path ignored, empty lines and lines starting with
 // '#' skipped; the last line for a port wins.  Empty when the file names no
-// path for the port (or cannot be read).
+// path for the port, or is not read (see KxReadConfigFile).
 std::string KxPortFromFile(const std::string& file, uint32_t port);
 
 // Port 1..4: the non-empty variable KXLIB_COM<n>, else the user file, else the

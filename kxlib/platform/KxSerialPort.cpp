@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -121,7 +122,11 @@ uint32_t KxSerialPortOpen(const char* path, KxSerialPort** port)
         close(fd);
         return KxSerialOpenErrorCode(error);
     }
-    *port = new KxSerialPort{fd, 0};
+    *port = new (std::nothrow) KxSerialPort{fd, 0};
+    if (*port == nullptr) {
+        close(fd);
+        return KXLIB_ERR_OUT_OF_MEMORY;
+    }
     return 0;
 }
 

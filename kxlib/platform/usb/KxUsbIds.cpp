@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "kxlib/KxConfigFile.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ void AddItem(std::string_view item, std::vector<KxUsbId>& ids) {
         return;
     }
     ids.push_back(id);
-}
-
-std::string FileText(const char* path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -62,9 +57,9 @@ void KxAddUsbIds(std::string_view text, std::vector<KxUsbId>& ids) {
     }
 }
 
-std::vector<KxUsbId> KxUsbIdTable() {
+std::vector<KxUsbId> KxUsbIdTable(const char* file) {
     std::vector<KxUsbId> ids = KxBuiltInUsbIds();
-    KxAddUsbIds(FileText(kKxUsbIdsFile), ids);
+    KxAddUsbIds(KxReadConfigFile(file), ids);
     if (const char* variable = std::getenv(kKxUsbIdsVariable)) KxAddUsbIds(variable, ids);
     return ids;
 }

@@ -26,5 +26,6 @@ std::vector<KxUsbId> KxBuiltInUsbIds();
 // another form are skipped.
 void KxAddUsbIds(std::string_view text, std::vector<KxUsbId>& ids);
 
-// The whole table: built in, then the file, then the variable.
-std::vector<KxUsbId> KxUsbIdTable();
+// The whole table: built in, then the file (read as KxReadConfigFile reads
+// it), then the variable.
+std::vector<KxUsbId> KxUsbIdTable(const char* file = kKxUsbIdsFile);
