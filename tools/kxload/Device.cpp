@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/IgnoredFiles.h"
 
 namespace kxload {
 
@@ -36,6 +37,7 @@ std::optional<DeviceName> ParseDeviceName(std::string_view dev) {
 int OpenCom(uint32_t port, Report& report, KxDeviceHandle& handle) {
     uint32_t error = 0;
     handle = OpenSerialBox(port, error);
+    WarnOfIgnoredFiles();
     if (handle != nullptr) return kSuccessStatus;
     char path[4096] = "";
     GetKxComPortPath(port, path, sizeof path, nullptr);
@@ -90,6 +92,7 @@ KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
 // the user a hunt for a box that seems not to be there.
 uint32_t ListUsbDevices() {
     const uint32_t result = InitKxUsbDeviceList();
+    WarnOfIgnoredFiles();
     if (const uint32_t refused = GetKxUsbRefusedCount(); refused != 0) {
         std::fprintf(stderr, "kxload: %u USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)\n",
                      refused);

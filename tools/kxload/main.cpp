@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/IgnoredFiles.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     for (const auto& command : kSubCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         int status = command.run(argc - 2, argv + 2);
+        kxload::WarnOfIgnoredFiles();
         if (status != kxload::kWrongArguments) return status;
         std::fputs("usage:\n", stderr);
         PrintUsage(stderr, command);

@@ -1,0 +1,11 @@
+// The library's configuration files that it did not read (a device, a FIFO,
+// a file too large or unreadable where a ports or usb-ids file belongs).
+#pragma once
+
+namespace kxload {
+
+// One warning on standard error for each file the library ignored since the
+// last call.  Cheap: called after every step that may read such a file.
+void WarnOfIgnoredFiles();
+
+}  // namespace kxload
