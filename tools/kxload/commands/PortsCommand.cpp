@@ -1,15 +1,14 @@
-// kxload ports [--json]: which device path each of COM1..COM4 uses, why, and
-// whether it is there.
-#include <sys/stat.h>
-
+// kxload ports: which device path each of COM1..COM4 uses, why, and whether
+// it is there.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kxlib/KxLib.h"
 #include "tools/kxload/Commands.h"
-#include "tools/kxload/Options.h"
-#include "tools/kxload/Report.h"
+#include "tools/kxload/output/Report.h"
+#include "tools/kxload/output/Text.h"
 
 namespace kxload {
 
@@ -36,32 +35,29 @@ const SourceRow& SourceOf(uint32_t source) {
 }
 
 bool Exists(const char* path) {
-    struct stat info{};
-    return ::stat(path, &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
-}  // namespace
-
-int RunPorts(int argc, char** argv) {
-    const std::optional<Options> options = ParseOptions(argc, argv, kJsonOption, 0);
-    if (!options) return kWrongArguments;
-    Report report(options->json);
+int Ports(const Options&, Report& report) {
     std::vector<std::string> ports;
     for (uint32_t port = 1; port <= 4; ++port) {
         char path[4096];
         uint32_t source = 0;
         if (const uint32_t result = GetKxComPortPath(port, path, sizeof path, &source); result != 0) {
-            return report.Finish(report.LibraryFailure("GetKxComPortPath", result, kFailedStatus));
+            return report.LibraryFailure("GetKxComPortPath", result, kFailedStatus);
         }
         const SourceRow& row = SourceOf(source);
         const bool exists = Exists(path);
         std::string where = row.where;
         if (source == KX_COM_PATH_VARIABLE) where += std::to_string(port);
-        if (!options->json) {
-            std::printf("COM%u  %-40s %-22s %s\n", port, path, where.c_str(), exists ? "present" : "missing");
+        const std::string device = "COM" + std::to_string(port);
+        if (!report.Json()) {
+            std::printf("%s  %s %s %s\n", device.c_str(), ShownPadded(path, 40).c_str(), ShownPadded(where, 22).c_str(),
+                        exists ? "present" : "missing");
         }
         ports.push_back(JsonObject()
-                            .Text("port", "COM" + std::to_string(port))
+                            .Text("device", device)
                             .Text("path", path)
                             .Number("source", source)
                             .Text("sourceName", row.word)
@@ -69,7 +65,22 @@ int RunPorts(int argc, char** argv) {
                             .Json());
     }
     report.Fields().Raw("ports", JsonArray(ports));
-    return report.Finish(kSuccessStatus);
+    return kSuccessStatus;
 }
+
+}  // namespace
+
+const Command kPortsCommand = {
+    "ports",
+    kJsonOption,
+    {},
+    "which device path COM1..COM4 use and why",
+    "Tells for each of COM1..COM4 the device path the library opens, where that\n"
+    "path comes from (the variable KXLIB_COM<n>, ~/.config/kxlib/ports,\n"
+    "/etc/kxlib/ports, or the default /dev/ttyS<n-1>), and whether it exists.",
+    "kxload ports\n"
+    "KXLIB_COM1=/dev/pts/3 kxload ports --json",
+    Ports,
+};
 
 }  // namespace kxload
