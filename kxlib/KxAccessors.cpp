@@ -4,39 +4,37 @@
 
 namespace {
 
-// The slot behind a valid handle, else null.  Caller holds the library lock.
-const KxDeviceSlot* ValidSlot(KxDeviceHandle handle) {
-    return ValidateKxHandle(handle) == 0 ? handle : nullptr;
+// What `read` takes from the slot of a valid handle, else `none`; under the
+// library lock.  Should the lock fail, `none` too: nothing is thrown.
+template <typename T, typename Read>
+T FromSlot(KxDeviceHandle handle, T none, Read read) noexcept {
+    try {
+        KxLibraryLock lock;
+        return ValidateKxHandle(handle) == 0 ? read(*handle) : none;
+    } catch (...) {
+        return none;
+    }
 }
 
 }  // namespace
 
 extern "C" KXLIB_API uint32_t GetKxDeviceTyp(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const KxDeviceSlot* slot = ValidSlot(handle);
-    return slot != nullptr ? slot->deviceType : KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
+    return FromSlot<uint32_t>(handle, KXLIB_ERR_UNKNOWN_DEVICE_HANDLE,
+                              [](const KxDeviceSlot& slot) { return slot.deviceType; });
 }
 
 extern "C" KXLIB_API const char* GetKxSerialNumberText(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const KxDeviceSlot* slot = ValidSlot(handle);
-    return slot != nullptr ? slot->serialText[0] : nullptr;
+    return FromSlot<const char*>(handle, nullptr, [](const KxDeviceSlot& slot) { return slot.serialText[0]; });
 }
 
 extern "C" KXLIB_API const char* GetKxFirmwareText(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const KxDeviceSlot* slot = ValidSlot(handle);
-    return slot != nullptr ? slot->firmwareText : nullptr;
+    return FromSlot<const char*>(handle, nullptr, [](const KxDeviceSlot& slot) { return slot.firmwareText; });
 }
 
 extern "C" KXLIB_API uint32_t GetKxFirmware(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const KxDeviceSlot* slot = ValidSlot(handle);
-    return slot != nullptr ? slot->firmwareVersion : 0;
+    return FromSlot<uint32_t>(handle, 0, [](const KxDeviceSlot& slot) { return slot.firmwareVersion; });
 }
 
 extern "C" KXLIB_API const char* GetKxDeviceName(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const KxDeviceSlot* slot = ValidSlot(handle);
-    return slot != nullptr ? slot->deviceName : nullptr;
+    return FromSlot<const char*>(handle, nullptr, [](const KxDeviceSlot& slot) { return slot.deviceName; });
 }

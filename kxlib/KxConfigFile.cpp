@@ -1,10 +1,9 @@
 // Reading a configuration file with care, and the notes of the ones ignored.
 #include "kxlib/KxConfigFile.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "kxlib/KxLib.h"
 #include "kxlib/platform/KxInputFile.h"
@@ -17,23 +16,18 @@ struct IgnoredFile {
     char path[4096];
 };
 
-// The notes waiting to be taken, oldest first.  A plain lock and plain
-// arrays: noting a file never fails.
+// The notes waiting to be taken, oldest first, in plain arrays: noting a
+// file takes no memory.
 constexpr size_t kMostNotes = 8;
-pthread_mutex_t gNotesLock = PTHREAD_MUTEX_INITIALIZER;
+std::mutex gNotesLock;
 IgnoredFile gNotes[kMostNotes];
 size_t gNoteCount = 0;
 
-class NotesLock {
-public:
-    NotesLock() { pthread_mutex_lock(&gNotesLock); }
-    ~NotesLock() { pthread_mutex_unlock(&gNotesLock); }
-};
-
 // A file already waiting with the same reason is not noted again, so a file
-// read for every port still gives one note.
-void Note(const std::string& path, uint32_t reason, int systemError = 0) {
-    NotesLock lock;
+// read for every port still gives one note.  Should the lock fail, the note
+// is lost: the file is ignored all the same.
+void Note(const std::string& path, uint32_t reason, int systemError = 0) noexcept try {
+    std::lock_guard lock(gNotesLock);
     for (size_t i = 0; i < gNoteCount; ++i) {
         if (gNotes[i].reason == reason && path == gNotes[i].path) return;
     }
@@ -42,6 +36,7 @@ void Note(const std::string& path, uint32_t reason, int systemError = 0) {
     note.reason = reason;
     note.systemError = systemError;
     std::snprintf(note.path, sizeof note.path, "%s", path.c_str());
+} catch (...) {
 }
 
 }  // namespace
@@ -77,8 +72,8 @@ std::string KxReadConfigFile(const std::string& path) {
     return text;
 }
 
-extern "C" KXLIB_API uint32_t TakeKxIgnoredFile(char* path, uint32_t pathSize, uint32_t* systemError) {
-    NotesLock lock;
+extern "C" KXLIB_API uint32_t TakeKxIgnoredFile(char* path, uint32_t pathSize, uint32_t* systemError) try {
+    std::lock_guard lock(gNotesLock);
     if (gNoteCount == 0) return 0;
     const IgnoredFile note = gNotes[0];
     std::memmove(&gNotes[0], &gNotes[1], (gNoteCount - 1) * sizeof gNotes[0]);
@@ -86,4 +81,6 @@ extern "C" KXLIB_API uint32_t TakeKxIgnoredFile(char* path, uint32_t pathSize, u
     if (path != nullptr && pathSize != 0) std::snprintf(path, pathSize, "%s", note.path);
     if (systemError != nullptr) *systemError = static_cast<uint32_t>(note.systemError);
     return note.reason;
+} catch (...) {
+    return 0;  // the lock failed: no note can be taken now
 }

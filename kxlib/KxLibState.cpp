@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "kxlib/KxNoThrow.h"
-#include "kxlib/platform/KxUsbBinding.h"
+#include "kxlib/KxUsbBinding.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ KxLibState gState;  // zero-initialised before any code runs
 
 // Both locks live as long as the process and need no set-up, so a call made
 // before InitKxLib or after CloseKxLib never meets a destroyed lock.
-pthread_mutex_t gLibraryLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-pthread_mutex_t gUsbTransferLock = PTHREAD_MUTEX_INITIALIZER;
+std::recursive_mutex gLibraryLock;
+std::mutex gUsbTransferLock;
 
 std::atomic_ref<uint32_t> InitBusy() { return std::atomic_ref<uint32_t>(gState.initBusy); }
 std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gState.initialized); }
@@ -66,6 +67,18 @@ void FreeInterfaceDetails() {
     }
 }
 
+// A start that failed half-way: what was bound goes again, and the next
+// InitKxLib starts afresh instead of waiting for ever.
+void ForgetHalfStart() noexcept {
+    try {
+        KxLibraryLock lock;
+        KxUnbindUsbDriver(gState);
+    } catch (...) {
+        // the driver stays bound; the next start binds one anew
+    }
+    InitBusy().exchange(0);
+}
+
 uint32_t DestroyDeviceSet() {
     if (gState.deviceInfoSet == nullptr) return 0;
     const KxUsbDriverOps* driver = gState.usbDriver;
@@ -82,11 +95,11 @@ KxLibState& KxState() { return gState; }
 
 std::atomic_ref<uint32_t> KxUsbDeviceCount() { return std::atomic_ref<uint32_t>(gState.usbDeviceCount); }
 
-KxLibraryLock::KxLibraryLock() { pthread_mutex_lock(&gLibraryLock); }
-KxLibraryLock::~KxLibraryLock() { pthread_mutex_unlock(&gLibraryLock); }
+KxLibraryLock::KxLibraryLock() { gLibraryLock.lock(); }
+KxLibraryLock::~KxLibraryLock() { gLibraryLock.unlock(); }
 
-KxUsbTransferLock::KxUsbTransferLock() { pthread_mutex_lock(&gUsbTransferLock); }
-KxUsbTransferLock::~KxUsbTransferLock() { pthread_mutex_unlock(&gUsbTransferLock); }
+KxUsbTransferLock::KxUsbTransferLock() { gUsbTransferLock.lock(); }
+KxUsbTransferLock::~KxUsbTransferLock() { gUsbTransferLock.unlock(); }
 
 uint32_t ValidateKxHandle(KxDeviceHandle handle) {
     if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
@@ -124,12 +137,9 @@ extern "C" KXLIB_API uint32_t InitKxLib(void) {
     try {
         return StartLibrary();
     } catch (...) {
-        // Started half-way: what was bound goes again, and the next caller
-        // starts afresh instead of waiting for ever.
-        KxLibraryLock lock;
-        KxUnbindUsbDriver(gState);
-        InitBusy().exchange(0);
-        return KxFailureOfException();
+        const uint32_t failure = KxFailureOfException();
+        ForgetHalfStart();
+        return failure;
     }
 }
 
@@ -157,12 +167,14 @@ extern "C" KXLIB_API uint32_t GetKxUsbDeviceCount(void) {
     return KxUsbDeviceCount().load();
 }
 
-extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) {
+extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) try {
     KxLibraryLock lock;
     const uint32_t slotIndex = index & 0xFF;  // only the low byte counts
     if (gState.usbAvailable != 1 || slotIndex >= kKxUsbSlotCount) return nullptr;
     KxDeviceSlot& slot = gState.usbSlots[slotIndex];
     return slot.self == &slot ? &slot : nullptr;
+} catch (...) {
+    return nullptr;  // the lock failed
 }
 
 extern "C" KXLIB_API uint32_t CloseAllKxDevices(void) try {

@@ -281,8 +281,10 @@ uint32_t InitKxUsbDeviceList(void) try {
     return KxFailureOfException();  // the devices listed so far stay listed
 }
 
-uint32_t GetKxUsbRefusedCount(void) {
+uint32_t GetKxUsbRefusedCount(void) try {
     KxLibraryLock lock;
     const KxLibState& state = KxState();
     return state.usbAvailable == 1 ? state.usbRefusedCount : 0;
+} catch (...) {
+    return 0;  // the lock failed
 }

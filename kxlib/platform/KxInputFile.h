@@ -1,8 +1,8 @@
 // Reading a file that someone else chose: the open never waits (a FIFO
 // without a writer, a device), and the content comes in pieces of bounded
 // size, so that reading costs what the file holds and never more than the
-// caller allows.  The system calls live in the platform's KxInputFile.cpp;
-// the piece loop below is the same everywhere.
+// caller allows.  The system calls live in <system>/KxInputFile.cpp beside
+// this folder; the piece loop below is the same everywhere.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 
 #include "kxlib/KxLib.h"
 #include "kxlib/platform/KxPortMap.h"
-#include "kxlib/platform/usb/KxUsbIds.h"
+#include "kxlib/platform/posix/usb/KxUsbIds.h"
 #include "tests/TempDir.h"
 
 namespace {

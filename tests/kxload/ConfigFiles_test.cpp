@@ -68,7 +68,7 @@ TEST_F(KxloadConfigFiles, PortsFileThatBreaksTheRulesIsIgnoredWithAWarning) {
         Outcome run = Run({"ports"});
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("COM2  /dev/ttyS1 "), std::string::npos) << run.out;
-        EXPECT_EQ(run.err, "kxload: warning: " + ports + " ignored: " + c.why + "\n");
+        EXPECT_EQ(run.err, "kxload: " + ports + " ignored: " + c.why + "\n");
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(KxloadConfigFiles, PortsFileOfTheLargestSizeIsRead) {
     WritePortsFile(KX_CONFIG_FILE_LIMIT);
     Outcome run = Run({"ports", "--json"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("{\"port\": \"COM2\", \"path\": \"/dev/ttyKX7\", \"source\": 2"), std::string::npos)
+    EXPECT_NE(run.out.find("{\"device\": \"COM2\", \"path\": \"/dev/ttyKX7\", \"source\": 2"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "");
 }
@@ -88,7 +88,7 @@ TEST_F(KxloadConfigFiles, ListWarnsOnceAndStillListsTheBoxes) {
     Outcome run = Run({"list"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("usb:0"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, "kxload: warning: " + ports + " ignored: not a regular file\n");
+    EXPECT_EQ(run.err, "kxload: " + ports + " ignored: not a regular file\n");
 }
 
 }  // namespace

@@ -21,12 +21,21 @@ std::string JoinHexMessages(const CollectingObserver& observer) {
     return joined;
 }
 
-void WarnOfOverlaps(const HexReadResult& result) {
+JsonObject ImageJson(const HexReadResult& result) {
+    return JsonObject()
+        .Number("min", result.imageMin)
+        .Number("max", result.imageMax)
+        .Number("size", result.imageSize)
+        .Number("byteCount", result.imageByteCount);
+}
+
+void WarnOfOverlaps(const HexReadResult& result, Report& report) {
     if (result.bytesWrittenTwice == 0) return;
-    std::fprintf(stderr,
-                 "kxload: warning: records overlap: %u bytes written twice (the later record wins), "
-                 "the lowest at 0x%06X\n",
-                 result.bytesWrittenTwice, result.lowestAddressWrittenTwice);
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "records overlap: %u bytes written twice (the later record wins), the lowest at 0x%06X",
+                  result.bytesWrittenTwice, result.lowestAddressWrittenTwice);
+    report.Warning(message);
 }
 
 }  // namespace kxload

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/HexImage.h"
+#include "tools/kxload/output/Json.h"
+#include "tools/kxload/output/Report.h"
 
 namespace kxload {
 
@@ -35,8 +37,11 @@ public:
 // The messages joined by newlines (Windows-1252, as the reader wrote them).
 std::string JoinHexMessages(const CollectingObserver& observer);
 
-// After a good read: a warning on standard error when records overlap, with
-// the number of bytes written twice and the lowest address that was.
-void WarnOfOverlaps(const HexReadResult& result);
+// {"min": ..., "max": ..., "size": ..., "byteCount": ...} of a read image.
+JsonObject ImageJson(const HexReadResult& result);
+
+// After a good read: a warning when records overlap, with the number of bytes
+// written twice and the lowest address that was.
+void WarnOfOverlaps(const HexReadResult& result, Report& report);
 
 }  // namespace kxload

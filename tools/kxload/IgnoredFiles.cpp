@@ -1,29 +1,32 @@
 #include "tools/kxload/IgnoredFiles.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kxlib/KxLib.h"
 
 namespace kxload {
 
-void WarnOfIgnoredFiles() {
+namespace {
+
+std::string Why(uint32_t reason, uint32_t systemError) {
+    switch (reason) {
+    case KX_IGNORED_NOT_REGULAR:
+        return "not a regular file";
+    case KX_IGNORED_TOO_LARGE:
+        return "larger than " + std::to_string(KX_CONFIG_FILE_LIMIT) + " bytes";
+    default:
+        return std::strerror(static_cast<int>(systemError));
+    }
+}
+
+}  // namespace
+
+void WarnOfIgnoredFiles(Report& report) {
     char path[4096];
     uint32_t error = 0;
     while (const uint32_t reason = TakeKxIgnoredFile(path, sizeof path, &error)) {
-        char why[160];
-        switch (reason) {
-        case KX_IGNORED_NOT_REGULAR:
-            std::snprintf(why, sizeof why, "not a regular file");
-            break;
-        case KX_IGNORED_TOO_LARGE:
-            std::snprintf(why, sizeof why, "larger than %u bytes", KX_CONFIG_FILE_LIMIT);
-            break;
-        default:
-            std::snprintf(why, sizeof why, "%s", std::strerror(static_cast<int>(error)));
-            break;
-        }
-        std::fprintf(stderr, "kxload: warning: %s ignored: %s\n", path, why);
+        report.Warning(std::string(path) + " ignored: " + Why(reason, error));
     }
 }
 

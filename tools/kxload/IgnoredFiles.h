@@ -2,10 +2,12 @@
 // a file too large or unreadable where a ports or usb-ids file belongs).
 #pragma once
 
+#include "tools/kxload/output/Report.h"
+
 namespace kxload {
 
-// One warning on standard error for each file the library ignored since the
-// last call.  Cheap: called after every step that may read such a file.
-void WarnOfIgnoredFiles();
+// A warning for each file the library ignored since the last call.  Cheap:
+// called after every step that may read such a file, and before the result.
+void WarnOfIgnoredFiles(Report& report);
 
 }  // namespace kxload
