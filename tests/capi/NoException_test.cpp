@@ -109,6 +109,9 @@ TEST_F(NoException, StartListAndClose) {
         [] {
             InitKxLib();
             InitKxUsbDeviceList();
+            GetKxUsbDevicePresent(GetKxUsbDeviceHandle(0));
+            uint32_t changes = 0;
+            WaitKxUsbChange(&changes, 0);
             CloseAllKxDevices();
             CloseKxLib();
         },
