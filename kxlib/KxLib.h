@@ -6,6 +6,12 @@
  * a system error value handed on from the USB driver), except the accessors,
  * which return a value with a documented "none" value.  Texts are 8-bit,
  * zero-terminated, Windows-1252.
+ *
+ * Threads: commands, opens and downloads for different boxes run side by
+ * side, from threads of one process as from several processes; a box reached
+ * by radio shares the wire of its VU Vede Vazi, so the boxes behind one link
+ * take turns.  Calls for one box take turns.  CloseAllKxDevices, CloseKxLib and
+ * InitKxUsbDeviceList wait until the commands that run have ended.
  */
 #ifndef KXLIB_KXLIB_H
 #define KXLIB_KXLIB_H
@@ -372,8 +378,10 @@ KXLIB_API uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock
 
 /* Download progress: called with done = 0 once the box has taken the download
  * start, then after each data block it accepted (done counts blocks of total,
- * total = size / KX_DOWNLOAD_BLOCK_SIZE rounded up).  It runs on the caller's thread inside the
- * library lock and must not call the library.  A non-zero return stops the
+ * total = size / KX_DOWNLOAD_BLOCK_SIZE rounded up).  It runs on the caller's thread while the
+ * download holds its box (not the library lock): other threads meanwhile work with other boxes.
+ * It may call the accessors and GetKxErrorString; a command, open, close or listing called from
+ * inside it answers KXLIB_ERR_THREAD_IS_RUNNING.  A non-zero return stops the
  * download after the current block: DownloadKxProgramEx then returns
  * KXLIB_ERR_CANCELED, the library and the device stay usable, and the memory
  * block holds no valid program (tell the user).  A non-zero return for the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 
@@ -257,16 +258,26 @@ uint32_t WalkDeviceInterfaces() {
 
 }  // namespace
 
+// Runs under the library lock: it rewrites every USB slot, which the
+// accessors, GetKxUsbDeviceHandle and every command's start read.  It begins
+// once no command uses a USB slot; a device found open then refuses it.
 uint32_t InitKxUsbDeviceList(void) {
+    if (KxInsideCommand()) {
+        return KXLIB_ERR_THREAD_IS_RUNNING;
+    }
     KxLibraryLock lock;
     KxLibState& state = KxState();
     if (state.usbAvailable != 1) {
         return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
     }
+    KxSlotsQuiet quiet(lock, kKxUsbSlotGroup);
+    if (state.usbAvailable != 1) {  // closed meanwhile
+        return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+    }
     if (AnyUsbSlotOpenBusy()) {
         return KXLIB_ERR_SOME_DEVICES_ARE_OPEN;
     }
-    uint32_t result = CloseKxDeviceGroup(1);
+    uint32_t result = CloseKxDeviceGroup(kKxUsbSlotGroup);
     if (result != 0 || (result = TakeDeviceInterfaceSet()) != 0) {
         return result;
     }

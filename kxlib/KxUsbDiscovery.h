@@ -19,7 +19,7 @@ uint32_t HexTextToNumber(const char* text);
 
 // The radio scan behind the VU Vede Vazi in usbSlots[linkIndex], whose
 // usbHandle is open: fills one slot after the link for each interface that
-// answers on sub-channels 1..8 (library lock held).
+// answers on sub-channels 1..8 (library lock held, the USB slots quiet).
 void ListKxRfInterfaces(uint32_t linkIndex);
 
 // The driver's texts and numbers as the slots carry them.
