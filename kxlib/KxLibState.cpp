@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "kxlib/KxBoxLock.h"
-#include "kxlib/platform/KxUsbBinding.h"
+#include "kxlib/KxUsbBinding.h"
 
 namespace {
 
