@@ -245,6 +245,28 @@ TEST_F(ManyBoxesTest, ClosingWaitsForTheRunningDownload) {
     }
 }
 
+// One box closed, the others go on; a box behind the same VU Vede Vazi may
+// open once the first is closed.
+TEST_F(ManyBoxesTest, ClosingOneBoxLeavesTheOthers) {
+    auto second = BoxWithSerial(0x00C0FFE5);
+    link->Attach(5, second);
+    StartLibrary();
+    const KxDeviceHandle r5 = GetKxUsbDeviceHandle(4);
+    ASSERT_EQ(GetKxDeviceTyp(r5), KX_TAVO_IF_OVER_RF);
+    EXPECT_EQ(OpenKxUsbDevice(r5), KXLIB_ERR_USB_DEVICE_IS_IN_USE);
+
+    EXPECT_EQ(CloseKxSingleDevice(r), 0u);
+    EXPECT_EQ(CloseKxSingleDevice(r), KXLIB_ERR_PORT_NUMBER_IS_NULL);
+    EXPECT_EQ(ReadMemory(r), KXLIB_ERR_WRONG_PORT);
+    EXPECT_EQ(OpenKxUsbDevice(r5), 0u);
+    EXPECT_EQ(ReadMemory(r5), 0u);
+    for (KxDeviceHandle other : {a, b, s}) EXPECT_EQ(ReadMemory(other), 0u) << GetKxDeviceName(other);
+    EXPECT_EQ(CloseKxSingleDevice(s), 0u);
+    EXPECT_EQ(ReadMemory(s), KXLIB_ERR_WRONG_PORT);
+    KxDeviceSlot foreign{};
+    EXPECT_EQ(CloseKxSingleDevice(&foreign), KXLIB_ERR_UNKNOWN_DEVICE_HANDLE);
+}
+
 // The progress callback runs while its download holds the box: asking is
 // fine, anything that would wait for a box (its own included) is refused.
 TEST_F(ManyBoxesTest, ProgressCallbackMayAskButStartsNothing) {
@@ -261,8 +283,8 @@ TEST_F(ManyBoxesTest, ProgressCallbackMayAskButStartsNothing) {
         uint32_t error = 0;
         const KxDeviceHandle opened = OpenKxCommDevice(2, KX_TAVO_IF_COM, 5, &error);
         seen.refusals = {ReadMemory(t.a), ReadMemory(t.b), StopKxProgram(t.s), CloseAllKxDevices(),
-                         CloseKxLib(), InitKxUsbDeviceList(), OpenKxUsbDevice(t.b), error,
-                         opened == nullptr ? 0u : 1u};
+                         CloseKxLib(), InitKxUsbDeviceList(), UpdateKxUsbDeviceList(nullptr, 0, nullptr),
+                         OpenKxUsbDevice(t.b), CloseKxSingleDevice(t.b), error, opened == nullptr ? 0u : 1u};
         seen.type = GetKxDeviceTyp(t.a);
         seen.serialText = GetKxSerialNumberText(t.b) != nullptr;
         return 0;
@@ -270,7 +292,7 @@ TEST_F(ManyBoxesTest, ProgressCallbackMayAskButStartsNothing) {
     const Bytes image = Image(500, 9);
     EXPECT_EQ(Download(a, image, "Asked", progress, &seen), 0u);
     const uint32_t busy = KXLIB_ERR_THREAD_IS_RUNNING;
-    EXPECT_EQ(seen.refusals, (std::vector<uint32_t>{busy, busy, busy, busy, busy, busy, busy, busy, 0}));
+    EXPECT_EQ(seen.refusals, (std::vector<uint32_t>{busy, busy, busy, busy, busy, busy, busy, busy, busy, busy, 0}));
     EXPECT_EQ(seen.type, KX_TAVO_IF_USB);
     EXPECT_TRUE(seen.serialText);
     EXPECT_EQ(boxA->PeekRange(kFlash2Start, image.size()), image);
