@@ -119,6 +119,34 @@ TEST_F(NoException, StartListAndClose) {
     EXPECT_GT(allocations, 0);
 }
 
+// The update after a box was plugged in lists it, or answers a code and
+// leaks nothing: the next listing finds every box again.
+TEST_F(NoException, UpdateListsPluggedBox) {
+    AddUsbBoxes();
+    size_t plugged = 0;
+    uint32_t result = 0;
+    uint32_t count = 0;
+    KxDeviceHandle added[4] = {};
+    const int allocations = WithEachAllocationFailing(
+        [&] {
+            StartWithDriver();
+            ASSERT_EQ(InitKxUsbDeviceList(), 0u);
+            plugged = driver.AddDevice(usbtest::BoxDevice("Tavo Interface", ProcessSerial(6)));
+        },
+        [&] { result = UpdateKxUsbDeviceList(added, 4, &count); },
+        [&] {
+            if (failing::Failed() && result != 0) {
+                EXPECT_EQ(result, KXLIB_ERR_OUT_OF_MEMORY);
+            }
+            CloseKxLib();
+            driver.Unplug(plugged);
+        });
+    EXPECT_GT(allocations, 0);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(count, 1u);
+    ExpectUsableAgain();
+}
+
 // Opening a box and every command on it; by radio the commands that do not
 // wait out the radio's pauses.
 TEST_F(NoException, OpenAndCommandsOnUsbAndRadio) {
@@ -151,6 +179,7 @@ TEST_F(NoException, OpenAndCommandsOnUsbAndRadio) {
                     DownloadKxProgram(handle, 1, image.data(), static_cast<uint32_t>(image.size()), 1, "x", 1);
                     StartKxProgram(handle, 1);
                 }
+                CloseKxSingleDevice(handle);
                 CloseAllKxDevices();
             },
             [] {
