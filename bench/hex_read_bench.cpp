@@ -157,14 +157,21 @@ struct Tool {
     std::vector<double> cpuMs, peakKiB;
 };
 
-// What kxload check --json must print for the image: a good read up to the
-// firmware area, the firmware warning above it.
-std::string ExpectedCheck(uint32_t size) {
-    const bool fits = size <= kFirmwareAreaStart;
-    char json[256];
-    std::snprintf(json, sizeof json,
-                  "{\"exitStatus\": %d, \"min\": 0, \"max\": %u, \"size\": %u, \"byteCount\": %u, \"block\": -1, ",
-                  fits ? 0 : 2, size - 1, fits ? size : 0, size);
+// What kxload check --json must print for the image: the image's figures,
+// or above the firmware area the refusal that names it.
+std::string ExpectedCheck(const std::string& path, uint32_t size) {
+    char json[512];
+    if (size <= kFirmwareAreaStart) {
+        std::snprintf(json, sizeof json,
+                      "{\"command\": \"check\", \"exitStatus\": 0, \"file\": \"%s\", \"image\": {\"min\": 0, "
+                      "\"max\": %u, \"size\": %u, \"byteCount\": %u}}\n",
+                      path.c_str(), size - 1, size, size);
+    } else {
+        std::snprintf(json, sizeof json,
+                      "{\"command\": \"check\", \"exitStatus\": 2, \"file\": \"%s\", \"error\": {\"message\": "
+                      "\"Warnung: die MAX-Adresse liegt im Firmwarebereich",
+                      path.c_str());
+    }
     return json;
 }
 
@@ -237,7 +244,7 @@ int main(int argc, char** argv) {
         };
         // Each tool's output once, before it is timed.
         const ProcessRun checked = Run(tools[0].argv, outPath);
-        Check(FileText(outPath).rfind(ExpectedCheck(size), 0) == 0 && checked.status == (size <= kFirmwareAreaStart ? 0 : 2),
+        Check(FileText(outPath).rfind(ExpectedCheck(hexPath, size), 0) == 0 && checked.status == (size <= kFirmwareAreaStart ? 0 : 2),
               "kxload check's output");
         for (size_t t = 1; t < tools.size(); ++t) {
             std::filesystem::remove(binPath);
