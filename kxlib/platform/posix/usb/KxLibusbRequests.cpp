@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "kxlib/KxLib.h"
-#include "kxlib/platform/usb/KxLibusbDevice.h"
-#include "kxlib/platform/usb/KxLibusbErrors.h"
+#include "kxlib/platform/posix/usb/KxLibusbDevice.h"
+#include "kxlib/platform/posix/usb/KxLibusbErrors.h"
 
 namespace {
 

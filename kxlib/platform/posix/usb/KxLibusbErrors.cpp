@@ -1,4 +1,4 @@
-#include "kxlib/platform/usb/KxLibusbErrors.h"
+#include "kxlib/platform/posix/usb/KxLibusbErrors.h"
 
 #include <libusb.h>
 

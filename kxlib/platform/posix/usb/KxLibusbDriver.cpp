@@ -1,4 +1,4 @@
-#include "kxlib/platform/usb/KxLibusbDriver.h"
+#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 
 #include <libusb.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "kxlib/KxLib.h"
-#include "kxlib/platform/usb/KxLibusbDevice.h"
-#include "kxlib/platform/usb/KxLibusbErrors.h"
-#include "kxlib/platform/usb/KxUsbIds.h"
+#include "kxlib/platform/posix/usb/KxLibusbDevice.h"
+#include "kxlib/platform/posix/usb/KxLibusbErrors.h"
+#include "kxlib/platform/posix/usb/KxUsbIds.h"
 
 namespace {
 

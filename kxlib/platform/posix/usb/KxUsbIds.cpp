@@ -1,4 +1,4 @@
-#include "kxlib/platform/usb/KxUsbIds.h"
+#include "kxlib/platform/posix/usb/KxUsbIds.h"
 
 #include <array>
 #include <charconv>

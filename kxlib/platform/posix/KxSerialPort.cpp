@@ -12,9 +12,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include "kxlib/KxLib.h"
-#include "kxlib/KxLibState.h"
-#include "kxlib/platform/KxPortMap.h"
+#include "kxlib/KxUsbDriver.h"
 
 struct KxSerialPort {
     int fd;
@@ -78,16 +79,6 @@ void RaiseModemLines(int fd)
 
 }  // namespace
 
-bool KxSerialPortPath(uint32_t portNumber, char* path, size_t size)
-{
-    if (portNumber < 1 || portNumber > 4) {
-        return false;
-    }
-    const KxPortMapping mapping = KxLookupPort(portNumber, KxDefaultPortMapFiles());
-    const int length = std::snprintf(path, size, "%s", mapping.path.c_str());
-    return length >= 0 && size_t(length) < size;
-}
-
 uint32_t KxSerialOpenErrorCode(int error)
 {
     switch (error) {
@@ -125,12 +116,12 @@ uint32_t KxSerialPortOpen(const char* path, KxSerialPort** port)
     return 0;
 }
 
-uint32_t KxSerialPortConfigure(KxSerialPort* port, uint32_t baudRate, struct termios* state)
+uint32_t KxSerialPortConfigure(KxSerialPort* port, uint32_t baudRate, KxCommState* state)
 {
-    if (!port || tcgetattr(port->fd, state) != 0) {
+    termios line{};
+    if (!port || tcgetattr(port->fd, &line) != 0) {
         return KXLIB_ERR_INIT_COM;
     }
-    termios& line = *state;
     // Raw bytes in both directions: no break, parity marking, stripping,
     // CR/LF translation or software flow control on input ...
     line.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -151,6 +142,7 @@ uint32_t KxSerialPortConfigure(KxSerialPort* port, uint32_t baudRate, struct ter
         return KXLIB_ERR_INIT_COM;
     }
     RaiseModemLines(port->fd);
+    *state = KxCommState{baudRate == 38400 ? 38400u : 9600u, 8, 0, 1, 1, 1};
     return 0;
 }
 
@@ -232,10 +224,10 @@ long KxSerialPortRead(KxSerialPort* port, uint8_t* buffer, size_t count)
     return long(received);
 }
 
-int KxSerialPortClose(KxSerialPort* port)
+uint32_t KxSerialPortClose(KxSerialPort* port)
 {
     if (!port) {
-        return EBADF;
+        return KX_SYSERR_INVALID_HANDLE;
     }
     // The exclusive-use flag lives with the terminal, not the descriptor: a
     // pseudo-terminal or a port whose other end stays open would keep it, and
@@ -243,5 +235,8 @@ int KxSerialPortClose(KxSerialPort* port)
     (void)ioctl(port->fd, TIOCNXCL);
     const int result = close(port->fd) == 0 ? 0 : errno;
     delete port;
-    return result;
+    if (result == 0) {
+        return 0;
+    }
+    return result == EBADF ? KX_SYSERR_INVALID_HANDLE : KX_SYSERR_GEN_FAILURE;
 }
