@@ -254,6 +254,10 @@ TEST_F(KxloadDownload, ProgressBarFollowsAResize) {
     EXPECT_GT(redraws.front().size(), 60u) << "drawn for 100 columns first";
     EXPECT_LE(redraws.back().size(), 39u) << redraws.back();
     EXPECT_TRUE(redraws.back().starts_with("download [")) << redraws.back();
+    // The terminal cut or rewrapped the wide line; the bar went on on a line
+    // of its own, once, and stayed there.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("\033[K\n\rdownload ["), std::string::npos) << run.err;
 }
 
 // Ctrl-C, SIGTERM (a production bench ending its jobs) and SIGHUP (the
