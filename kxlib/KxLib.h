@@ -417,6 +417,8 @@ KXLIB_API uint32_t GetKxProgramName(KxDeviceHandle handle, uint32_t program,
                                     uint32_t bufferSize, char* buffer);
 KXLIB_API uint32_t GetKxMemoryData(KxDeviceHandle handle, uint8_t* buffer,
                                    uint32_t bufferSize, uint32_t address);
+/* Addition: WriteKxMemoryData refuses a value above 0xFF with
+ * KXLIB_ERR_INVALID_PARAM (after the address check) and writes nothing. */
 KXLIB_API uint32_t WriteKxMemoryData(KxDeviceHandle handle, uint32_t value, uint32_t address);
 KXLIB_API uint32_t GetKxSerialNr(KxDeviceHandle handle);
 
