@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kxlib/KxLib.h"
 #include "tools/kxload/Commands.h"
 
 namespace {
@@ -35,10 +36,11 @@ constexpr const char* kHelp = R"(
   write     one BYTE (hexadecimal) at ADDR (hexadecimal)
   check     reads FILE and tells its range, size and fit, without a box
 
-DEV is COM1..COM4, usb:N (N as "kxload list" shows it) or usb:SERIAL (the
-serial number "kxload list" shows; a box reached by radio answers to its own).
---json prints one JSON object on standard output; --quiet shows no progress
-and no summary (failures still go to standard error).
+DEV (-d or --device) is COM1..COM4, usb:N (N as "kxload list" shows it) or
+usb:SERIAL (the serial number "kxload list" shows; a box reached by radio
+answers to its own).  --json prints one JSON object on standard output;
+--quiet (-q) shows no progress and no summary (failures still go to standard
+error).  --version shows the versions of kxload and of the library.
 Texts of the library are shown as it gives them, German and English.
 
 How long a download takes: on a serial line at 38400 baud about 3.5 kB/s
@@ -63,8 +65,17 @@ void PrintUsage(FILE* out, const kxload::SubCommand& command) {
 int Usage(FILE* out, int status) {
     std::fputs("usage:\n", out);
     for (const auto& command : kSubCommands) PrintUsage(out, command);
+    std::fputs("  kxload --help\n  kxload --version\n", out);
     if (status == kxload::kSuccessStatus) std::fputs(kHelp, out);
     return status;
+}
+
+// The library's version comes from the library that was loaded, so a program
+// run against another build of it says so.
+int PrintVersion() {
+    const uint32_t library = GetKxLibVersion();
+    std::printf("kxload %s (KxLib %u.%02u)\n", KXLOADER_VERSION, library >> 8 & 0xFFu, library & 0xFFu);
+    return kxload::kSuccessStatus;
 }
 
 }  // namespace
@@ -74,6 +85,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         return Usage(stdout, kxload::kSuccessStatus);
     }
+    if (std::strcmp(argv[1], "--version") == 0) return PrintVersion();
     for (const auto& command : kSubCommands) {
         if (std::strcmp(argv[1], command.name) != 0) continue;
         int status = command.run(argc - 2, argv + 2);
