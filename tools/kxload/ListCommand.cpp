@@ -9,6 +9,7 @@
 #include "kxlib/KxLib.h"
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Device.h"
+#include "tools/kxload/DeviceNameCache.h"
 #include "tools/kxload/Options.h"
 #include "tools/kxload/Report.h"
 
@@ -59,7 +60,7 @@ int RunList(int argc, char** argv) {
     FindSerialBoxes(found);
     FindUsbDevices(found);
 
-    std::vector<std::string> devices;
+    std::vector<std::string> devices, names;
     if (!options->json) std::printf("%-7s %-6s %4s  %-32s %-9s %s\n", "DEV", "LINK", "TYPE", "NAME", "SERIAL", "FIRMWARE");
     for (const Listed& device : found) {
         const DeviceIdentity identity = ReadDeviceIdentity(device.handle);
@@ -71,7 +72,10 @@ int RunList(int argc, char** argv) {
         fields.Text("device", device.device).Text("link", device.link);
         identity.AddTo(fields);
         devices.push_back(fields.Json());
+        names.push_back(device.device);
+        if (device.device.starts_with("usb:") && !identity.serial.empty()) names.push_back("usb:" + identity.serial);
     }
+    RememberDeviceNames(names);
     report.Fields().Raw("devices", JsonArray(devices));
     return report.Finish(kSuccessStatus);
 }
