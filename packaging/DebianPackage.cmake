@@ -34,7 +34,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
 # What Debian wants beside the programs: the copyright and the changelog.
-set(KX_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kxloader)
 set(KX_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 configure_file(debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${KX_CHANGELOG}

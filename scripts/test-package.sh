@@ -25,8 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # (dpkg-deb -c: permissions, owner, size, date, time, path)
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|' | sort >"$listed"
-folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort -r)
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|' | LC_ALL=C sort >"$listed"
+folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | LC_ALL=C sort -r)
 if ! diff -u packaging/debian/file-list "$listed"; then
   echo "the package's files differ from packaging/debian/file-list (- expected, + in the package)"
   exit 1

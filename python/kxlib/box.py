@@ -33,7 +33,8 @@ ProgressCallback = Callable[[int, int], Optional[bool]]
 
 @dataclass(frozen=True)
 class ListedBox:
-    """A device as "kxload list" shows it; device is what open() takes."""
+    """A device as "kxload list" shows it; device is what open() takes,
+    firmware_version the firmware packed as a.b.c.d in four bytes."""
 
     device: str
     link: str  # "serial", "usb" or "radio"
@@ -41,6 +42,7 @@ class ListedBox:
     name: str
     serial: str
     firmware: str
+    firmware_version: int
 
 
 @dataclass(frozen=True)
@@ -52,6 +54,7 @@ class BoxInfo:
     name: str
     serial: str
     firmware: str
+    firmware_version: int
     layout: MemoryLayout
     programs: tuple
     running: Optional[int]
@@ -84,7 +87,8 @@ _session = _Session()
 
 def _identity(handle) -> tuple:
     return (lib.GetKxDeviceTyp(handle), library_text(lib.GetKxDeviceName(handle)),
-            library_text(lib.GetKxSerialNumberText(handle)), library_text(lib.GetKxFirmwareText(handle)))
+            library_text(lib.GetKxSerialNumberText(handle)), library_text(lib.GetKxFirmwareText(handle)),
+            lib.GetKxFirmware(handle))
 
 
 def _port_path(port: int) -> str:
@@ -124,9 +128,9 @@ def boxes() -> list:
             _list_usb()
             for index in range(min(lib.GetKxUsbDeviceCount(), _USB_SLOT_COUNT)):
                 handle = lib.GetKxUsbDeviceHandle(index)
-                kind, name, serial, firmware = _identity(handle)
-                link = "radio" if kind == KX_TAVO_IF_OVER_RF else "usb"
-                found.append(ListedBox(f"usb:{index}", link, kind, name, serial, firmware))
+                identity = _identity(handle)
+                link = "radio" if identity[0] == KX_TAVO_IF_OVER_RF else "usb"
+                found.append(ListedBox(f"usb:{index}", link, *identity))
             return found
         finally:
             _session.end_if_idle()
@@ -248,7 +252,7 @@ class Box:
         return library_text(buffer.raw.split(b"\0", 1)[0].rstrip(b" "))
 
     def info(self) -> BoxInfo:
-        kind, name, serial, firmware = _identity(self.handle)
+        identity = _identity(self.handle)
         programs: list = [None, None, None]
         running = None
         for block in range(3):
@@ -261,7 +265,7 @@ class Box:
                 running = error.code - ResultCode.KXLIB_INFO_PROGRAM_0_IS_RUNNING
                 programs = [None, None, None]  # nothing is named while a program runs
                 break
-        return BoxInfo(kind, name, serial, firmware, self.memory_layout(), tuple(programs), running)
+        return BoxInfo(*identity, self.memory_layout(), tuple(programs), running)
 
     def read(self, address: int, length: int = KX_MEMORY_DATA_SIZE) -> bytes:
         """length bytes of memory from address, in reads of 64 bytes."""

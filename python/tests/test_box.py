@@ -1,5 +1,4 @@
 """Boxes on the virtual serial box and the simulated USB driver."""
-import dataclasses
 import json
 
 import pytest
@@ -12,7 +11,10 @@ R = kxlib.ResultCode
 
 def test_boxes_are_those_kxload_list_shows(kxload_path, com1):
     listed = json.loads(run_kxload(kxload_path, "list", "--json").stdout)["devices"]
-    assert [dataclasses.asdict(box) for box in kxlib.boxes()] == listed
+    assert [(box.device, box.link, box.type, box.name, box.serial, box.firmware, box.firmware_version)
+            for box in kxlib.boxes()] == \
+        [(box["device"], box["link"], box["type"], box["deviceName"], box["serial"], box["firmware"],
+          box["firmwareVersion"]) for box in listed]
     assert {"COM1", "usb:0"} <= {box["device"] for box in listed}
 
 
@@ -21,8 +23,8 @@ def test_info_read_and_write(kxload_path, com1, device):
     shown = json.loads(run_kxload(kxload_path, "info", "-d", device, "--json").stdout)
     with kxlib.open(device) as box:
         info = box.info()
-        assert (info.type, info.name, info.serial, info.firmware) == \
-            (shown["type"], shown["name"], shown["serial"], shown["firmware"])
+        assert (info.type, info.name, info.serial, info.firmware, info.firmware_version) == \
+            (shown["type"], shown["deviceName"], shown["serial"], shown["firmware"], shown["firmwareVersion"])
         assert info.layout.flash2_start == shown["layout"]["flash2Start"]
         assert info.programs[0] is not None and info.running is None
         before = box.read(0x90000, 100)

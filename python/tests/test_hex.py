@@ -21,13 +21,13 @@ def test_same_range_and_fit_as_kxload_check(kxload_path, hex_file, layout):
     try:
         image = kxlib.read_hex(hex_file, layout)
     except kxlib.HexFileError as error:
-        assert checked["block"] == -1 and checked["message"] == "\n".join(error.messages)
+        assert checked["exitStatus"] == 2 and checked["error"]["message"] == "\n".join(error.messages)
         return
-    assert (image.start, image.end, image.size, image.byte_count) == \
-        (checked["min"], checked["max"], checked["size"], checked["byteCount"])
+    assert {"min": image.start, "max": image.end, "size": image.size, "byteCount": image.byte_count} == \
+        checked["image"]
     if layout:
-        assert (image.block if image.block is not None else -1, image.fit_message) == \
-            (checked["block"], checked["message"])
+        block = None if image.block is None else ("flash1", "flash2", "ram")[image.block]
+        assert (block, image.fit_message) == (checked["block"], checked["fitMessage"])
         assert image.fits == (image.block is not None)
 
 
@@ -46,7 +46,7 @@ def test_a_file_that_does_not_read_raises_with_the_readers_words(kxload_path, tm
     broken.write_bytes(b":10000000GG02030405060708090A0B0C0D0E0F1068\n")
     with pytest.raises(kxlib.HexFileError) as raised:
         kxlib.read_hex(broken)
-    said = run_kxload(kxload_path, "check", str(broken)).stderr.strip()
+    said = json.loads(run_kxload(kxload_path, "check", str(broken), "--json").stdout)["error"]["message"]
     assert raised.value.messages and "\n".join(raised.value.messages) == said
     with pytest.raises(kxlib.HexFileError):
         kxlib.read_hex(tmp_path / "missing.hex")

@@ -5,8 +5,8 @@ names are the same: a command or option added to one and not the other fails.
 usage: help_matches_man.py PROGRAM MANPAGE
 
 PROGRAM --help lists the commands as lines "PROGRAM COMMAND ..." (a program
-without commands lists none); PROGRAM COMMAND --help shows that command's
-usage.  The man page names the same lines in its SYNOPSIS.  Compared are the
+without commands lists none; a placeholder in capitals is no command);
+PROGRAM COMMAND --help shows that command's usage.  The man page names the same lines in its SYNOPSIS.  Compared are the
 commands, each command's options, and every option named anywhere (the
 page's EXAMPLES aside).
 """
@@ -38,7 +38,7 @@ def usage_lines(text, program):
     "program --option" as command ""."""
     commands = {}
     for line in text.splitlines():
-        match = re.match(rf"\s*{re.escape(program)}\s+(\S+)(.*)", line)
+        match = re.match(rf"\s*(?:usage:\s*)?{re.escape(program)}\s+([a-z][\w-]*|-\S+)(.*)", line)
         if not match:
             continue
         word, rest = match.groups()
