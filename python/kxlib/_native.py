@@ -55,6 +55,8 @@ FUNCTIONS = {
     "OpenKxCommDevice": (KxDeviceHandle, [c_uint32, c_uint32, c_uint32, POINTER(c_uint32)]),
     "InitKxUsbDeviceList": (c_uint32, []),
     "OpenKxUsbDevice": (c_uint32, [KxDeviceHandle]),
+    "WaitKxUsbChange": (c_uint32, [POINTER(c_uint32), c_uint32]),
+    "GetKxUsbDevicePresent": (c_uint32, [KxDeviceHandle]),
     "GetKxMemoryLayout": (c_uint32, [KxDeviceHandle, POINTER(c_uint8), c_uint32]),
     "StartKxProgram": (c_uint32, [KxDeviceHandle, c_uint32]),
     "StopKxProgram": (c_uint32, [KxDeviceHandle]),
