@@ -5,6 +5,7 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,6 +100,34 @@ TEST_F(NoException, PortLookupAnswersOutOfMemory) {
     EXPECT_GT(allocations, 0);
     EXPECT_EQ(result, 0u);
     EXPECT_STREQ(path, "/dev/serial/by-id/usb-box");
+}
+
+// The reader behind ReadKxHexFile allocates for its buffer, its pages, its
+// messages and the fit's words: each failure answers the memory code.
+TEST_F(NoException, HexFileReadAnswersNoMemory) {
+    TempDir dir;
+    dir.Write("gap.hex", ":0400000001020304F2\n:02001000AABB89\n:00000001FF\n");
+    const std::string path = dir.Path("gap.hex");
+    const uint8_t layout[KX_MEMORY_LAYOUT_SIZE] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00};
+    uint8_t image[64] = {};
+    KxHexImageInfo info{};
+    char messages[256];
+    uint32_t result = 0;
+    const int allocations = WithEachAllocationFailing(
+        [] {},
+        [&] { result = ReadKxHexFile(path.c_str(), layout, image, sizeof image, &info, messages, sizeof messages); },
+        [&] {
+            if (failing::Failed() && result != 0) {
+                EXPECT_EQ(result, KXLIB_ERR_NO_MEMORY);
+            }
+        });
+    EXPECT_GT(allocations, 0);
+    ASSERT_EQ(result, 0u);
+    EXPECT_EQ(info.readError, 0u);
+    EXPECT_EQ(info.imageSize, 0x12u);
+    const uint8_t expected[0x12] = {1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                    0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB};
+    EXPECT_EQ(std::memcmp(image, expected, sizeof expected), 0);
 }
 
 TEST_F(NoException, StartListAndClose) {
