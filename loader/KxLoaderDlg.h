@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "loader/DeviceReads.h"
 #include "loader/DownloadProgress.h"
 #include "loader/LoaderState.h"
+#include "loader/LoaderTexts.h"
 #include "loader/LoaderView.h"
 
 // How the dialog ended.
@@ -107,6 +109,10 @@ private:
     // latest report at most every few milliseconds, before each message and
     // at the end of the read, so a large file is not slowed by formatting.
     void ShowPendingProgress();
+
+    // The number a memory panel field holds; nothing, after a message saying
+    // what is wrong, when it holds none.
+    std::optional<uint32_t> TypedHexNumber(const std::string& text, const texts::FieldName& field, bool emptyIsZero);
 
     void SetText(int id, const std::string& text) { view_.SetControlText(id, text); }
     template <size_t N>

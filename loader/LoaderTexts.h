@@ -78,6 +78,20 @@ constexpr const char* ProgramRunning = "Program is running / Programm l\xE4" "uf
 // Memory panel.
 constexpr const char* ByteFormat = "%.2X";
 constexpr const char* RowAddressFormat = "%.5X:";
+// A field that holds no hexadecimal number: the field's name in German and
+// English, each followed by what was typed.
+constexpr const char* NotAHexNumberFormat =
+    "FEHLER\n%s: \"%s\" ist keine Hexadezimalzahl.\n"
+    "\nERROR\n%s: \"%s\" is not a hexadecimal number.";
+constexpr const char* EmptyHexFieldFormat =
+    "FEHLER\n%s: bitte eine Hexadezimalzahl eingeben.\n"
+    "\nERROR\n%s: please enter a hexadecimal number.";
+struct FieldName {
+    const char* german;
+    const char* english;
+};
+constexpr FieldName AddressField = {"Adresse", "Address"};
+constexpr FieldName DataField = {"Daten", "Data"};
 constexpr const char* NotAByteValue =
     "FEHLER\nDaten: bitte einen Bytewert von 00 bis FF eingeben.\n"
     "\nERROR\nData: please enter a byte value from 00 to FF.";
