@@ -36,6 +36,7 @@ public:
                                               const std::string& filterPattern) override {
         return screen_.ChooseOpenFile(title, filterDescription, filterPattern);
     }
+    std::string PathAsText(const std::string& path) override { return screen_.PathAsText(path); }
     bool ExchangeData(bool save) override { return screen_.ExchangeData(save); }
     void RunInBackground(std::function<void()> work, std::function<void()> done) override {
         screen_.RunInBackground(std::move(work), std::move(done));

@@ -77,6 +77,8 @@ public:
 
     // Download flow.
     void ReadHexFile();
+    // Reads the file at path as if it had been chosen in the file dialog.
+    void ReadHexFileAt(const std::string& path);
     void DownloadFile();
 
     // Disconnect: closes the open device and forgets it; touches no control.
@@ -104,6 +106,7 @@ protected:
 private:
     // HexReadObserver: the reader's messages and progress.
     void HexMessage(const std::string& text) override;
+    void HexFileFailed(const std::string& path, HexFileFailure failure, int systemError) override;
     void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) override;
     // The reader reports progress after every line; the panel shows the
     // latest report at most every few milliseconds, before each message and

@@ -101,6 +101,11 @@ constexpr const char* ChooseFileTitle = "Select Tavo-Interface Downloadfile";
 constexpr const char* ChooseFileFilter = "Tavo-Downloadfile *.hex";
 // What sdcc writes is *.ihx; a view matches the patterns in any letter case.
 constexpr const char* ChooseFilePattern = "*.hex;*.ihx";
+// A HEX file that cannot be taken in: the system's reason, then the file.
+constexpr const char* FileNotOpenedFormat =
+    "FEHLER\nDie Datei kann nicht ge\xF6" "ffnet werden: %s\n\nERROR\nThe file cannot be opened: %s\n\n%s";
+constexpr const char* FileNotReadFormat =
+    "FEHLER\nDie Datei kann nicht gelesen werden: %s\n\nERROR\nThe file cannot be read: %s\n\n%s";
 constexpr const char* ZeroAddressFormat = "%8X";
 constexpr const char* ProgressAddressFormat = "%xh";
 constexpr const char* CountFormat = "%d";

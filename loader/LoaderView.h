@@ -58,6 +58,9 @@ public:
     virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                       const std::string& filterDescription,
                                                       const std::string& filterPattern) = 0;
+    // A path as the file system spells it, as a text for the dialog
+    // (Windows-1252).  This base keeps its bytes.
+    virtual std::string PathAsText(const std::string& path) { return path; }
     // Copies all bound fields from the controls (save) or into them; false
     // only when saving failed the 80-character rule.
     virtual bool ExchangeData(bool save) = 0;

@@ -406,6 +406,10 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
     return QFile::encodeName(*path).toStdString();
 }
 
+std::string QtLoaderView::PathAsText(const std::string& path) {
+    return UnicodeToCp1252(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
 void QtLoaderView::RunInBackground(std::function<void()> work, std::function<void()> done) {
     if (worker_.joinable()) worker_.join();
     worker_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {

@@ -52,6 +52,7 @@ public:
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
+    std::string PathAsText(const std::string& path) override;
     bool ExchangeData(bool save) override;
     // The work runs on a thread of its own; done follows through the event
     // loop, which keeps running meanwhile.

@@ -69,6 +69,13 @@ inline std::string HexRecord(uint8_t type, uint16_t offset, const std::vector<ui
     return line + "\r\n";
 }
 
+// The bytes of such an image: 0, 1, 2 ...
+inline std::vector<uint8_t> HexImageBytes(uint32_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
 // An image of `size` bytes (values 0, 1, 2 ...) from `address` on, in data
 // records of up to 16 bytes, with the extended linear addresses it needs.
 inline std::string HexImageText(uint32_t address, uint32_t size) {
