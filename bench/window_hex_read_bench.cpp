@@ -51,6 +51,7 @@ public:
         if (!quiet) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     bool AskYesNo(const std::string&) override { return false; }
+    void WithdrawQuestion() override {}
     void SetProgress(int, uint32_t, uint32_t) override {}
     void RedrawNow() override {}
     bool quiet = false;

@@ -30,6 +30,7 @@ public:
     void ListSetItemData(int index, uint32_t data) override { screen_.ListSetItemData(index, data); }
     void ShowMessage(const std::string& text) override { screen_.ShowMessage(text); }
     bool AskYesNo(const std::string& text) override { return screen_.AskYesNo(text); }
+    void WithdrawQuestion() override { screen_.WithdrawQuestion(); }
     void SetProgress(int id, uint32_t done, uint32_t total) override { screen_.SetProgress(id, done, total); }
     void RedrawNow() override { screen_.RedrawNow(); }
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,

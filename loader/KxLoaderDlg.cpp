@@ -89,8 +89,11 @@ void KxLoaderDlg::OnCancel() {
 // ends once the work has.
 bool KxLoaderDlg::EndAfterWork(DialogEnd how) {
     if (!busy_) return false;
-    if (download_ && !download_->Cancelled() && !AskToStopDownload()) return true;
-    if (!busy_) return false;  // the work ended while the question was open
+    if (download_ && !download_->Cancelled()) {
+        const bool stop = AskToStopDownload();
+        if (!busy_) return false;  // the download ended while the question was open: nothing left to stop
+        if (!stop) return true;
+    }
     endAfterWork_ = how;
     return true;
 }
@@ -99,6 +102,8 @@ void KxLoaderDlg::RunWork(std::span<const int> lock, std::function<void()> work,
     busy_ = true;
     view_.Lock(lock);
     view_.RunInBackground(std::move(work), [this, done = std::move(done)] {
+        // A question about the work that is now over has no answer left to give.
+        if (askingToStop_) view_.WithdrawQuestion();
         view_.Unlock();
         busy_ = false;
         done();

@@ -154,7 +154,8 @@ private:
     void ShowDownloadProgress(const ProgressSample& sample);
     const char* DownloadBlockName() const;
     // True when the user wants the download stopped; it then stops after
-    // the current block.
+    // the current block.  The question goes by itself when the download ends
+    // first.
     bool AskToStopDownload();
 
     ControlLockView view_;
@@ -164,6 +165,7 @@ private:
     std::function<void(DialogEnd)> endHandler_;
     bool busy_ = false;
     std::shared_ptr<DownloadProgress> download_;  // set while a download runs
+    bool askingToStop_ = false;                   // the question whether to stop it is open
     DialogEnd endAfterWork_ = DialogEnd::Running;
     struct PendingProgress {
         uint32_t imageMin = 0;

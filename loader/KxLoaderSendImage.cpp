@@ -112,8 +112,11 @@ const char* KxLoaderDlg::DownloadBlockName() const {
 
 bool KxLoaderDlg::AskToStopDownload() {
     const std::string question = FormatText(texts::ConfirmCancelFormat, DownloadBlockName(), DownloadBlockName());
-    if (!view_.AskYesNo(question)) return false;
-    // The download may have ended while the question was open.
-    if (download_) download_->Cancel();
+    askingToStop_ = true;
+    const bool yes = view_.AskYesNo(question);
+    askingToStop_ = false;
+    // A download that ended while the question was open withdrew it.
+    if (!yes || !download_) return false;
+    download_->Cancel();
     return true;
 }

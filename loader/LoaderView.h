@@ -47,6 +47,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Modal question: caption "KxLoader", Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // Closes the question that AskYesNo has open, as if nobody had answered:
+    // AskYesNo then returns false.  For a question that has become void while
+    // it was open (the download it asked about has ended).  Nothing when no
+    // question is open.
+    virtual void WithdrawQuestion() = 0;
     // A progress bar's position: done of total (total 0: empty).  Its text
     // is set with SetControlText.
     virtual void SetProgress(int id, uint32_t done, uint32_t total) = 0;

@@ -105,11 +105,20 @@ void RecordingView::ShowMessage(const std::string& text) {
 
 bool RecordingView::AskYesNo(const std::string& text) {
     questions.push_back(text);
+    questionOpen_ = true;
+    questionWithdrawn_ = false;
     if (onQuestion) onQuestion(text);
-    if (yesNoAnswers.empty()) return false;
+    questionOpen_ = false;
+    if (questionWithdrawn_ || yesNoAnswers.empty()) return false;
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+}
+
+void RecordingView::WithdrawQuestion() {
+    if (!questionOpen_ || questionWithdrawn_) return;
+    questionWithdrawn_ = true;
+    ++withdrawnQuestions;
 }
 
 void RecordingView::SetProgress(int id, uint32_t done, uint32_t total) {

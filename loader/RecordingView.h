@@ -57,6 +57,7 @@ public:
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void WithdrawQuestion() override;
     void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
@@ -90,8 +91,10 @@ public:
     std::vector<std::string> messages;
     std::function<void(const std::string&)> onMessage;
     // Questions asked, in order; answered from yesNoAnswers, No when none is
-    // left.  onQuestion runs before the answer is taken.
+    // left.  onQuestion runs before the answer is taken; a question withdrawn
+    // meanwhile takes no answer and is counted in withdrawnQuestions.
     std::vector<std::string> questions;
+    int withdrawnQuestions = 0;
     std::deque<bool> yesNoAnswers;
     std::function<void(const std::string&)> onQuestion;
     // Every position a progress bar was given, in order.
@@ -118,4 +121,6 @@ private:
     bool limitsSet_ = false;
     std::vector<int> unknownIds_;
     std::function<void()> heldWork_;
+    bool questionOpen_ = false;
+    bool questionWithdrawn_ = false;
 };

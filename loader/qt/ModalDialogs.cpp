@@ -68,7 +68,15 @@ QString FileDialogFilter(const QString& description, const QString& pattern) {
 void ToolkitDialogs::ShowMessage(QWidget* parent, const QString& text) { BuildMessageBox(parent, text)->exec(); }
 
 bool ToolkitDialogs::AskYesNo(QWidget* parent, const QString& text) {
-    return BuildQuestionBox(parent, text)->exec() == QMessageBox::Yes;
+    const auto box = BuildQuestionBox(parent, text);
+    openQuestion_ = box.get();
+    const int answer = box->exec();
+    openQuestion_ = nullptr;
+    return answer == QMessageBox::Yes;
+}
+
+void ToolkitDialogs::WithdrawQuestion() {
+    if (openQuestion_) openQuestion_->done(QMessageBox::No);
 }
 
 std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {

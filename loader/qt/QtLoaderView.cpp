@@ -383,6 +383,8 @@ bool QtLoaderView::AskYesNo(const std::string& text) {
     return dialogs_->AskYesNo(this, Cp1252ToUnicode(text));
 }
 
+void QtLoaderView::WithdrawQuestion() { dialogs_->WithdrawQuestion(); }
+
 // The bar counts in steps of at most 2^31: the toolkit's values are int.
 void QtLoaderView::SetProgress(int id, uint32_t done, uint32_t total) {
     auto* control = Find(id);

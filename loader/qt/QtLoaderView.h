@@ -48,6 +48,7 @@ public:
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void WithdrawQuestion() override;
     void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,

@@ -104,6 +104,31 @@ TEST_F(DownloadUnderWay, CancelAnsweredNoGoesOn) {
     EXPECT_TRUE(BoxHoldsTheProgram());
 }
 
+// Formerly the question outlived the download: "Download ok... " stood under
+// it, and Yes then did nothing.
+TEST_F(DownloadUnderWay, TheStopQuestionGoesByItselfWhenTheDownloadEndsFirst) {
+    view.holdWork = true;
+    Click(ctl::DownloadFile);
+    ASSERT_TRUE(view.WorkHeld());
+    view.yesNoAnswers = {true};
+    std::string statusUnderTheQuestion;
+    view.onQuestion = [&](const std::string&) {
+        view.FinishWork();  // the download ends while the question is open
+        statusUnderTheQuestion = view.Text(ctl::DownloadStatus);
+    };
+    Click(ctl::DownloadFile);  // Cancel
+
+    EXPECT_EQ(view.questions, std::vector<std::string>{kAskStop});
+    EXPECT_EQ(view.withdrawnQuestions, 1);
+    EXPECT_EQ(view.yesNoAnswers.size(), 1u) << "the withdrawn question took no answer";
+    EXPECT_EQ(statusUnderTheQuestion, "Download ok... ");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(BoxHoldsTheProgram());
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
+    EXPECT_FALSE(dialog->Busy());
+    EXPECT_FALSE(dialog->HasEnded());
+}
+
 struct EndCase {
     const char* name;
     void (KxLoaderDlg::*end)();
@@ -139,6 +164,28 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"CloseNo", &KxLoaderDlg::OnCancel, false, DialogEnd::Running},
                     EndCase{"ExitYes", &KxLoaderDlg::OnExit, true, DialogEnd::Confirmed},
                     EndCase{"ExitNo", &KxLoaderDlg::OnExit, false, DialogEnd::Running}),
+    [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// Closing the window during a download asks first; when the download ends
+// while that question is open, nothing is left to stop and the window ends.
+class EndWhenTheDownloadFinishesUnderTheQuestion : public EndDuringDownload {};
+
+TEST_P(EndWhenTheDownloadFinishesUnderTheQuestion, WithdrawsItAndEnds) {
+    view.holdWork = true;
+    Click(ctl::DownloadFile);
+    view.yesNoAnswers = {GetParam().yes};
+    view.onQuestion = [&](const std::string&) { view.FinishWork(); };
+    ((*dialog).*GetParam().end)();
+    EXPECT_EQ(view.withdrawnQuestions, 1);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(BoxHoldsTheProgram());
+    EXPECT_EQ(dialog->EndReason(), GetParam().how);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndWhenTheDownloadFinishesUnderTheQuestion,
+    testing::Values(EndCase{"Close", &KxLoaderDlg::OnCancel, true, DialogEnd::Cancelled},
+                    EndCase{"Exit", &KxLoaderDlg::OnExit, true, DialogEnd::Confirmed}),
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(DownloadFigures, TextsForTheBarAndTheRateLine) {

@@ -105,6 +105,28 @@ TEST_F(DownloadWindow, CancelAsksThenStopsAndTheBoxTakesTheNextDownload) {
     EXPECT_TRUE(BoxHoldsAProgram());
 }
 
+// Formerly the question stayed open under "Download ok... ", and Yes then
+// did nothing.
+TEST_F(DownloadWindow, TheStopQuestionClosesByItselfWhenTheDownloadEndsUnderIt) {
+    dialogs.yesNoAnswers = {true};
+    dialogs.onQuestion = [&](const QString&) {
+        // The user reads the question while the download runs to its end.
+        QDeadlineTimer deadline(60000);
+        while (app.View().Busy() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    bool clicked = false;
+    Download([&] {
+        if (clicked || Bar()->value() < 3) return;
+        clicked = true;
+        ui::Click(Control(ctl::DownloadFile));
+    });
+    EXPECT_EQ(dialogs.questions, QStringList{kAskStop});
+    EXPECT_EQ(dialogs.withdrawn, 1);
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DownloadStatus), QStringLiteral("Download ok... "));
+    EXPECT_TRUE(BoxHoldsAProgram());
+}
+
 struct CloseCase {
     const char* name;
     void (*close)(QWidget*);

@@ -23,11 +23,17 @@ struct ScriptedDialogs : ModalDialogs {
     }
     bool AskYesNo(QWidget*, const QString& text) override {
         questions.append(text);
+        questionOpen = true;
+        const int withdrawnBefore = withdrawn;
         if (onQuestion) onQuestion(text);
-        if (yesNoAnswers.empty()) return false;
+        questionOpen = false;
+        if (withdrawn != withdrawnBefore || yesNoAnswers.empty()) return false;
         const bool yes = yesNoAnswers.front();
         yesNoAnswers.pop_front();
         return yes;
+    }
+    void WithdrawQuestion() override {
+        if (questionOpen) ++withdrawn;
     }
     std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter) override {
         fileRequests.push_back({title, filter});
@@ -41,6 +47,8 @@ struct ScriptedDialogs : ModalDialogs {
     QStringList messages;
     std::function<void(const QString&)> onMessage;
     QStringList questions;  // answered from yesNoAnswers, No when none is left
+    bool questionOpen = false;
+    int withdrawn = 0;  // questions withdrawn while open: they take no answer
     std::deque<bool> yesNoAnswers;
     std::function<void(const QString&)> onQuestion;
     std::vector<FileRequest> fileRequests;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +36,21 @@ TEST_F(Dialogs, TheMessageBoxHasTheCaptionOneOkButtonAndNoIcon) {
     QTest::keyClick(box.get(), Qt::Key_Return);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->result(), QMessageBox::Ok);
+}
+
+// A question whose matter ended while it was open closes as unanswered.
+TEST_F(Dialogs, AWithdrawnQuestionClosesAndCountsAsNo) {
+    ToolkitDialogs toolkit;
+    bool wasOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        wasOpen = box && box->isVisible();
+        toolkit.WithdrawQuestion();
+    });
+    EXPECT_FALSE(toolkit.AskYesNo(&view, QStringLiteral("Stop the download?")));
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    toolkit.WithdrawQuestion();  // none open: nothing happens
 }
 
 TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
