@@ -41,12 +41,16 @@ protected:
     HexFile file{HexImageText(0x10000, kBlocks * 128 - 5)};
 };
 
-TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalAndTheDownloadButtonIsCancel) {
+TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalTheDownloadButtonIsCancelAndNameAndAutostartAreLocked) {
     AtBlock(3, [&] {
         EXPECT_EQ(view.Text(ctl::DownloadStatus), "Wait... ");
         EXPECT_EQ(view.Text(ctl::DownloadFile), "Cancel");
         EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
         EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
+        // Formerly the name and Autostart took input while the download ran.
+        EXPECT_FALSE(view.Enabled(ctl::DownloadName));
+        EXPECT_FALSE(view.Enabled(ctl::NameLabel));
+        EXPECT_FALSE(view.Enabled(ctl::Autostart));
         EXPECT_TRUE(view.Visible(ctl::DownloadProgress));
         EXPECT_TRUE(view.Visible(ctl::DownloadRate));
         EXPECT_EQ(view.Text(ctl::DownloadProgress), "3 of 20 blocks (15%)");
@@ -70,6 +74,7 @@ TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalAndTheDownloadButtonIsCancel) {
     EXPECT_EQ(view.Text(ctl::DownloadFile), "Download File");
     EXPECT_FALSE(view.Visible(ctl::DownloadProgress));
     EXPECT_FALSE(view.Visible(ctl::DownloadRate));
+    for (int id : {ctl::DownloadName, ctl::NameLabel, ctl::Autostart}) EXPECT_TRUE(view.Enabled(id)) << id;
     EXPECT_TRUE(BoxHoldsTheProgram());
     EXPECT_EQ(view.Text(ctl::ProgramName[0]), "Under way");
 }

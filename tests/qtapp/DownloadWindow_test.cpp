@@ -64,6 +64,8 @@ TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
         EXPECT_EQ(Shown(ctl::DownloadFile), QStringLiteral("Cancel"));
         EXPECT_FALSE(Enabled(ctl::ReadHexFile));
         EXPECT_FALSE(Enabled(ctl::Com1));
+        EXPECT_FALSE(Enabled(ctl::DownloadName));
+        EXPECT_FALSE(Enabled(ctl::Autostart));
         if (values.empty() || values.back() != Bar()->value()) values.push_back(Bar()->value());
     });
     ExpectNoMessage();
@@ -76,6 +78,8 @@ TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
     EXPECT_EQ(Shown(ctl::DownloadFile), QStringLiteral("Download File"));
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_TRUE(Enabled(ctl::ReadHexFile));
+    EXPECT_TRUE(Enabled(ctl::DownloadName));
+    EXPECT_TRUE(Enabled(ctl::Autostart));
     EXPECT_TRUE(BoxHoldsAProgram());
 }
 
