@@ -213,7 +213,13 @@ void RecordingView::CheckRadio(int id) {
 
 void RecordingView::SetChecked(int id, bool checked) { Mutable(id).checked = checked; }
 
+bool RecordingView::IsReadOnly(int id) const {
+    return id == ctl::ProgramName[0] || id == ctl::ProgramName[1] || id == ctl::ProgramName[2] ||
+           id == ctl::HexFilePath;
+}
+
 void RecordingView::TypeText(int id, const std::string& text) {
+    if (IsReadOnly(id)) return;
     Mutable(id).text = limitsSet_ && IsLimited(id) ? text.substr(0, kFieldLimit) : text;
 }
 

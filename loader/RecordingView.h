@@ -83,7 +83,9 @@ public:
     // What the user does; the toolkit's own effect only, no controller event.
     void CheckRadio(int id);             // checks it and unchecks the rest of the group
     void SetChecked(int id, bool checked);
-    void TypeText(int id, const std::string& text);  // limited to 80 where a field is
+    // Limited to 80 where a field is; nothing in a read-only field (the path,
+    // the stored programs' names).
+    void TypeText(int id, const std::string& text);
     void ForceText(int id, const std::string& text);  // bypasses the limit
     void SelectLine(int index);
 
@@ -114,6 +116,7 @@ public:
 private:
     Control& Mutable(int id);
     bool IsLimited(int id) const;
+    bool IsReadOnly(int id) const;
 
     std::map<int, Control> controls_;
     std::vector<ListLine> list_;

@@ -159,6 +159,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
     EXPECT_FALSE(static_cast<QPushButton*>(view.Control(ctl::Stop))->isDefault());
     EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->isReadOnly());
     EXPECT_FALSE(static_cast<QLineEdit*>(view.Control(ctl::DownloadName))->isReadOnly());
+    for (int id : ctl::ProgramName) EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(id))->isReadOnly()) << id;
     EXPECT_EQ(static_cast<QListWidget*>(view.Control(ctl::DeviceList))->selectionMode(),
               QAbstractItemView::SingleSelection);
 }

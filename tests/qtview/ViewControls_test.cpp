@@ -4,6 +4,8 @@
 #include "qtview/ViewFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,14 +222,16 @@ TEST_F(View, ATextCutByItsPlaceShowsWholeAsTooltip) {
     EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(), QString());
 }
 
-TEST_F(View, TheNameFieldsTakeAtMostEightyCharacters) {
+// The stored programs' names are no longer typed into (they are read-only):
+// they keep the 80-character limit, and only the download's name is typed.
+TEST_F(View, TheNameFieldsHoldAtMostEightyCharactersAndOnlyTheDownloadNameIsTyped) {
     Show();
     view.ExchangeData(false);
     const QString typed(85, QLatin1Char('n'));
-    for (int id : {ctl::ProgramName[0], ctl::ProgramName[2], ctl::DownloadName}) {
-        QTest::keyClicks(view.Control(id), typed);
-        EXPECT_EQ(W<QLineEdit>(id)->text().size(), 80) << id;
-    }
+    for (int id : {ctl::ProgramName[0], ctl::ProgramName[1], ctl::ProgramName[2], ctl::DownloadName})
+        EXPECT_EQ(W<QLineEdit>(id)->maxLength(), 80) << id;
+    QTest::keyClicks(view.Control(ctl::DownloadName), typed);
+    EXPECT_EQ(W<QLineEdit>(ctl::DownloadName)->text().size(), 80);
     // The address fields are free text.
     QTest::keyClicks(view.Control(ctl::ReadAddress), typed);
     EXPECT_EQ(W<QLineEdit>(ctl::ReadAddress)->text().size(), 85);
@@ -258,11 +262,32 @@ TEST_F(View, ASaveOverTheLimitFailsWholeAndSaysSo) {
     EXPECT_EQ(fields.readAddressText, "1238");
 }
 
-TEST_F(View, ThePathFieldCannotBeTypedInto) {
+// The stored programs' names formerly took typing ("RAM TestXYZ") that went
+// nowhere; now they, like the path, show what is there and can be copied.
+TEST_F(View, ThePathAndTheStoredProgramNamesCannotBeTypedIntoButCopied) {
     Show();
     view.SetControlText(ctl::HexFilePath, "/data/prog.hex");
-    QTest::keyClicks(view.Control(ctl::HexFilePath), QStringLiteral("xyz"));
-    EXPECT_EQ(W<QLineEdit>(ctl::HexFilePath)->text(), QStringLiteral("/data/prog.hex"));
+    view.ExchangeData(false);
+    fields.programName[2] = "RAM Test";
+    view.ExchangeData(false);
+    struct Case {
+        int id;
+        QString shown;
+    };
+    for (const Case& c : {Case{ctl::HexFilePath, QStringLiteral("/data/prog.hex")},
+                          Case{ctl::ProgramName[2], QStringLiteral("RAM Test")}}) {
+        QWidget* field = view.Control(c.id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("XYZ"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(W<QLineEdit>(c.id)->text(), c.shown) << c.id;
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.shown) << c.id;
+    }
+    ASSERT_TRUE(view.ExchangeData(true));
+    EXPECT_EQ(fields.programName[2], "RAM Test");
 }
 
 }  // namespace
