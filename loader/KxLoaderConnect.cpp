@@ -65,7 +65,9 @@ void KxLoaderDlg::ScanUsb() {
     // The closed device's data goes from the screen with it, until a line is chosen.
     ShowNoMemoryBlocks();
     ShowDeviceInfo();
+    // The radio group shows what is open: nothing, and the USB list to choose from.
     view_.ExchangeData(true);
+    fields_.connectionChoice = kUsbChoice;
     view_.ListResetContent();
     state_.selectedUsbIndex = -1;
     view_.ExchangeData(false);
