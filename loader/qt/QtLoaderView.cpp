@@ -5,7 +5,9 @@
 #include "loader/qt/Cp1252.h"
 #include "loader/qt/DeviceListWidget.h"
 #include "loader/qt/DialogFit.h"
+#include "loader/qt/Mnemonics.h"
 #include "loader/qt/PanelBox.h"
+#include "loader/qt/ToolTips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -105,7 +107,7 @@ void QtLoaderView::CreateControls() {
     controls_.reserve(templates.size());
     indexOfId_.fill(-1);
     for (const ControlTemplate& t : templates) {
-        const QString caption = Cp1252ToUnicode(t.caption);
+        const QString caption = WithMnemonic(t.id, Cp1252ToUnicode(t.caption));
         QWidget* widget = nullptr;
         switch (t.kind) {
         case ControlKind::Radio: {
@@ -161,6 +163,7 @@ void QtLoaderView::CreateControls() {
         }
         }
         widget->setGeometry(units_.ToPixels(t.rect));
+        widget->setToolTip(ControlToolTip(t.id, Cp1252ToUnicode(t.caption)));
         if (t.kind == ControlKind::GroupBox) widget->lower();
         controls_.push_back(Slot{t.id, t.kind, widget, t.caption, false});
         if (t.id >= kFirstId && t.id <= kLastId) indexOfId_[t.id - kFirstId] = static_cast<int>(controls_.size() - 1);
@@ -173,6 +176,9 @@ void QtLoaderView::CreateControls() {
             Slot* self = &control;
             connect(edit, &QLineEdit::textEdited, this, [self](const QString& text) { self->text = UnicodeToCp1252(text); });
         }
+    }
+    for (const LabelledField& pair : LabelledFields()) {
+        if (auto* label = qobject_cast<QLabel*>(Control(pair.label))) label->setBuddy(Control(pair.field));
     }
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Dispatch(ctl::DeviceList); });
     list_->SetSelectedLineClickedHandler([this] { Dispatch(ctl::DeviceList); });
@@ -305,13 +311,16 @@ void QtLoaderView::ApplyPendingTexts() {
     for (Slot* control : pendingTexts_) {
         control->pending = false;
         const QString text = ShownText(*control);
+        const QString help = ControlToolTip(control->id, text);
         if (auto* label = qobject_cast<QLabel*>(control->widget)) {
-            label->setText(text);
+            label->setText(WithMnemonic(control->id, text));
             // A text wider than its place in the template is cut; the whole
-            // text is a hover away.
-            label->setToolTip(label->fontMetrics().horizontalAdvance(text) > label->width() ? text : QString());
+            // text is a hover away, above what the text means.
+            const bool cut = label->fontMetrics().horizontalAdvance(text) > label->width();
+            label->setToolTip(cut ? text + (help.isEmpty() ? QString() : QStringLiteral("\n\n") + help) : help);
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
-            button->setText(text);
+            button->setText(WithMnemonic(control->id, text));
+            button->setToolTip(help);
         } else if (auto* bar = qobject_cast<QProgressBar*>(control->widget)) {
             bar->setFormat(text);
         } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {

@@ -101,7 +101,8 @@ protected:
     // Every text the window shows now is whole: no label cuts its text.
     void ExpectTextsWhole() {
         for (auto* label : app.View().findChildren<QLabel*>()) {
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(ui::WithoutMnemonic(label->text())),
+                      label->contentsRect().width())
                 << "cut: \"" << label->text().toStdString() << "\"";
         }
     }
@@ -110,12 +111,12 @@ protected:
         Settle();
     }
     void Retype(int id, const QString& text) { ui::Retype(Control(id), text); }
-    // What a control shows, in Unicode.
+    // What a control shows, in Unicode, as the user reads it.
     QString Shown(int id) {
         QWidget* widget = Control(id);
-        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+        if (auto* label = qobject_cast<QLabel*>(widget)) return ui::WithoutMnemonic(label->text());
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return ui::WithoutMnemonic(button->text());
         return {};
     }
     bool Checked(int id) { return qobject_cast<QAbstractButton*>(Control(id))->isChecked(); }

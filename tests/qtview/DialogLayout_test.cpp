@@ -3,6 +3,7 @@
 #include "loader/qt/DialogTemplate.h"
 #include "loader/qt/DialogUnits.h"
 #include "loader/qt/QtLoaderView.h"
+#include "qtview/UiDriver.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -153,7 +154,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
         if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
-        EXPECT_EQ(shown, caption) << c.id;
+        EXPECT_EQ(ui::WithoutMnemonic(shown), caption) << c.id;
     }
     EXPECT_TRUE(static_cast<QPushButton*>(view.Control(ctl::Exit))->isDefault());
     EXPECT_FALSE(static_cast<QPushButton*>(view.Control(ctl::Stop))->isDefault());
@@ -184,7 +185,7 @@ TEST_F(DialogLayout, EveryIdOfTheDialogHasAControl) {
     EXPECT_EQ(view.Control(1188), nullptr);
     // The three plain labels without an id are there too.
     QStringList labels;
-    for (auto* label : view.findChildren<QLabel*>()) labels << label->text();
+    for (auto* label : view.findChildren<QLabel*>()) labels << ui::WithoutMnemonic(label->text());
     for (const char* text : {"Device Typ:", "Serialnumber Interface/Device:", "Firmware Interface/Device Firmware:"})
         EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
 }

@@ -14,6 +14,17 @@ inline void Settle() {
     QCoreApplication::processEvents();
 }
 
+// A control's text as the user reads it: without the "&" that marks its
+// mnemonic ("&&" is a plain "&").
+inline QString WithoutMnemonic(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
 inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 // Types text key by key, also characters that have no key of their own.

@@ -213,13 +213,17 @@ TEST_F(View, TextsFromTheBoxAreShownAsTheyAreNeverAsMarkup) {
     EXPECT_EQ(W<QLabel>(ctl::DownloadStatus)->text(), QStringLiteral("  Wait...   "));
 }
 
-TEST_F(View, ATextCutByItsPlaceShowsWholeAsTooltip) {
+// The tooltip formerly held the cut text alone, and nothing for a whole
+// one: now the whole text stands above what the control means.
+TEST_F(View, ATextCutByItsPlaceShowsWholeInItsTooltipAboveItsMeaning) {
     view.SetControlText(ctl::DeviceTypeText, "KX Tavo Interface (Lumic Interface Modus) with a long tail");
     view.SetControlText(ctl::FirmwareText, "1.58");
     Settle();
     EXPECT_EQ(W<QLabel>(ctl::DeviceTypeText)->toolTip(),
-              QStringLiteral("KX Tavo Interface (Lumic Interface Modus) with a long tail"));
-    EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(), QString());
+              QStringLiteral("KX Tavo Interface (Lumic Interface Modus) with a long tail\n\n"
+                             "Art der verbundenen Box.\nType of the connected box."));
+    EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(),
+              QStringLiteral("Firmware-Version der verbundenen Box.\nFirmware version of the connected box."));
 }
 
 // The stored programs' names are no longer typed into (they are read-only):
