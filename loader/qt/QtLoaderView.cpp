@@ -7,6 +7,7 @@
 #include "loader/qt/DialogFit.h"
 #include "loader/qt/Mnemonics.h"
 #include "loader/qt/PanelBox.h"
+#include "loader/qt/ScreenFit.h"
 #include "loader/qt/ToolTips.h"
 
 #include <QApplication>
@@ -22,6 +23,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -91,9 +97,64 @@ QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     setFont(dialogFont);
     setWindowTitle(QString::fromLatin1(kDialogTitle));
     setWindowIcon(AppIcon());
-    setFixedSize(units_.ToPixels(kDialogWidthDu, kDialogHeightDu));
+    CreateCanvas();
     CreateControls();
     unpaintedSince_.start();
+}
+
+// The controls stand on a canvas of the dialog's size inside a scrolling
+// area: the window opens at the dialog's size where the screen has room for
+// it, and can shrink below it (it then scrolls) but not grow beyond it.
+void QtLoaderView::CreateCanvas() {
+    canvas_ = new QWidget;
+    canvas_->setFixedSize(units_.ToPixels(kDialogWidthDu, kDialogHeightDu));
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(canvas_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(QMargins());
+    layout->addWidget(scroll_);
+    // Room for a scroll bar beside the dialog, as a window cut short in the
+    // other direction needs.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    setMaximumSize(canvas_->size().grownBy(QMargins(0, 0, bar, bar)));
+    resize(canvas_->size());
+    // A control that takes the focus (by Tab or its mnemonic) scrolls into
+    // view, whole where the window has room for it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !canvas_->isAncestorOf(now)) return;
+        const QRect shown = QRect(now->mapTo(canvas_, QPoint(0, 0)), now->size()).marginsAdded(QMargins(4, 4, 4, 4));
+        scroll_->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2, shown.height() / 2);
+    });
+}
+
+void QtLoaderView::setVisible(bool visible) {
+    if (visible && !isVisible()) FitToScreen();
+    QDialog::setVisible(visible);
+}
+
+// The frame is known once the window exists and the window manager has
+// framed it; until then a title bar and a border are estimated.
+QMargins QtLoaderView::FrameMargins() {
+    create();
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!known.isNull()) return known;
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
+void QtLoaderView::FitToScreen() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = FrameMargins();
+    resize(ClientSizeOnScreen(canvas_->size(), available, frame,
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)));
+    // Placed by the toolkit (centred) unless placed already: then kept within the area.
+    if (testAttribute(Qt::WA_Moved)) {
+        move(FramePositionOnScreen(pos(), size().grownBy(frame), available));
+    }
 }
 
 // Work still running when the window goes is waited for; its done is dropped.
@@ -112,7 +173,7 @@ void QtLoaderView::CreateControls() {
         switch (t.kind) {
         case ControlKind::Radio: {
             // The template lists the radio group in the order of connectionChoice.
-            auto* radio = new QRadioButton(caption, this);
+            auto* radio = new QRadioButton(caption, canvas_);
             const int index = static_cast<int>(radios_->buttons().size());
             radioButtons_[index] = radio;
             radios_->addButton(radio, index);
@@ -121,40 +182,40 @@ void QtLoaderView::CreateControls() {
         }
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton: {
-            auto* button = new QPushButton(caption, this);
+            auto* button = new QPushButton(caption, canvas_);
             button->setDefault(t.kind == ControlKind::DefaultPushButton);
             widget = button;
             break;
         }
         case ControlKind::CheckBox:
-            autostart_ = new QCheckBox(caption, this);
+            autostart_ = new QCheckBox(caption, canvas_);
             widget = autostart_;
             break;
         case ControlKind::ListBox:
-            list_ = new DeviceListWidget(this);
+            list_ = new DeviceListWidget(canvas_);
             list_->setUniformItemSizes(true);
             widget = list_;
             break;
         case ControlKind::GroupBox:
-            widget = new PanelBox(caption, this);
+            widget = new PanelBox(caption, canvas_);
             break;
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
-            auto* edit = new QLineEdit(this);
+            auto* edit = new QLineEdit(canvas_);
             edit->setReadOnly(t.kind == ControlKind::ReadOnlyEdit);
             edit->setTextMargins(0, 0, 0, 0);
             widget = edit;
             break;
         }
         case ControlKind::ProgressBar: {
-            auto* bar = new QProgressBar(this);
+            auto* bar = new QProgressBar(canvas_);
             bar->setTextVisible(true);
             bar->setAlignment(Qt::AlignCenter);
             widget = bar;
             break;
         }
         case ControlKind::Text: {
-            auto* label = new QLabel(this);
+            auto* label = new QLabel(canvas_);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setText(caption);

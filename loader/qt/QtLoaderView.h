@@ -29,6 +29,7 @@ class QCheckBox;
 class DeviceListWidget;
 class QLineEdit;
 class QRadioButton;
+class QScrollArea;
 
 class QtLoaderView : public QDialog, public LoaderView {
 public:
@@ -86,6 +87,10 @@ public:
     void ApplyPendingTexts();
 
     void reject() override;
+    // Opens the window at the dialog's size, or at the screen's room for it.
+    void setVisible(bool visible) override;
+    // The scrolling area that holds the dialog's controls.
+    QScrollArea* ScrollArea() const { return scroll_; }
 
 protected:
     // Enter never ends the dialog (see the .cpp).
@@ -102,7 +107,10 @@ private:
     static constexpr int kFirstId = 1000;
     static constexpr int kLastId = 1191;
 
+    void CreateCanvas();
     void CreateControls();
+    QMargins FrameMargins();
+    void FitToScreen();
     Slot* Find(int id);
     const Slot* Find(int id) const;
     static QString ShownText(const Slot& control);
@@ -114,6 +122,8 @@ private:
     QLineEdit* Edit(const Slot& control) const;
 
     DialogUnits units_;
+    QWidget* canvas_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
     DeviceListWidget* list_ = nullptr;

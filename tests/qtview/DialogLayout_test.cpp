@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,18 @@ protected:
     QFont font_{QStringLiteral("DejaVu Sans")};
 };
 
-TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
+// The window formerly had a fixed size, so at a large font its bottom row
+// lay off the screen: now it may shrink (its dialog then scrolls), but never
+// grows beyond the dialog.
+TEST_F(DialogLayout, TheWindowIsTheKxLoaderDialogAndMayShrinkInsteadOfHavingAFixedSize) {
     QtLoaderView view(font_);
     const DialogUnits& units = view.Units();
     EXPECT_EQ(view.windowTitle(), QStringLiteral("KxLoader"));
     EXPECT_EQ(view.size(), units.ToPixels(582, 401));
-    EXPECT_EQ(view.minimumSize(), view.maximumSize());
+    const int bar = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(view.maximumSize(), units.ToPixels(582, 401) + QSize(bar, bar)) << "the dialog and its scroll bars";
+    EXPECT_LT(view.minimumSizeHint().width(), view.width() / 4);
+    EXPECT_LT(view.minimumSizeHint().height(), view.height() / 4);
     EXPECT_FALSE(view.windowIcon().isNull());
     EXPECT_FALSE(view.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(view.windowFlags() & Qt::WindowCloseButtonHint);
