@@ -37,6 +37,7 @@ public:
                                               const std::string& filterPattern) override {
         return screen_.ChooseOpenFile(title, filterDescription, filterPattern);
     }
+    void RememberHexFile(const std::string& path, bool readable) override { screen_.RememberHexFile(path, readable); }
     std::string PathAsText(const std::string& path) override { return screen_.PathAsText(path); }
     bool ExchangeData(bool save) override { return screen_.ExchangeData(save); }
     void RunInBackground(std::function<void()> work, std::function<void()> done) override {

@@ -79,6 +79,9 @@ public:
     void ReadHexFile();
     // Reads the file at path as if it had been chosen in the file dialog.
     void ReadHexFileAt(const std::string& path);
+    // A file the user chose without the file dialog (from the last files, or
+    // dropped on the window); ignored while work runs.  True when it is read.
+    bool OnFileChosen(const std::string& path);
     void DownloadFile();
 
     // Disconnect: closes the open device and forgets it; touches no control.
@@ -164,6 +167,7 @@ private:
     DialogEnd end_ = DialogEnd::Running;
     std::function<void(DialogEnd)> endHandler_;
     bool busy_ = false;
+    bool hexFileFailed_ = false;  // the last read could not open or read its file
     std::shared_ptr<DownloadProgress> download_;  // set while a download runs
     bool askingToStop_ = false;                   // the question whether to stop it is open
     DialogEnd endAfterWork_ = DialogEnd::Running;

@@ -43,6 +43,7 @@ void KxLoaderDlg::HexMessage(const std::string& text) {
 
 // One message with the file and the system's reason, in the user's words.
 void KxLoaderDlg::HexFileFailed(const std::string& path, HexFileFailure failure, int systemError) {
+    hexFileFailed_ = true;
     ShowPendingProgress();
     const SystemErrorText reason = SystemErrorTextOf(systemError);
     const char* format = failure == HexFileFailure::Open ? texts::FileNotOpenedFormat : texts::FileNotReadFormat;
@@ -101,6 +102,12 @@ void KxLoaderDlg::ReadHexFile() {
     if (path) ReadHexFileAt(*path);
 }
 
+bool KxLoaderDlg::OnFileChosen(const std::string& path) {
+    if (busy_) return false;
+    ReadHexFileAt(path);
+    return true;
+}
+
 void KxLoaderDlg::ReadHexFileAt(const std::string& path) {
     HexReadResult& image = state_.image;
     ResetHexRead(image);
@@ -116,8 +123,11 @@ void KxLoaderDlg::ReadHexFileAt(const std::string& path) {
     view_.RedrawNow();
 
     progress_ = PendingProgress{};
+    hexFileFailed_ = false;
     ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
     ShowPendingProgress();
+    // A file with errors is still worth offering again once mended.
+    view_.RememberHexFile(path, !hexFileFailed_);
 
     if (image.hexReadError != 0) {
         SetText(ctl::FitMessage, texts::Blank);  // no fit: the last file's result goes

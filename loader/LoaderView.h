@@ -63,6 +63,10 @@ public:
     virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                       const std::string& filterDescription,
                                                       const std::string& filterPattern) = 0;
+    // A HEX file the user read (readable) or one that could not be opened or
+    // read.  A view may offer the one again and forget the other.  This base
+    // does nothing.
+    virtual void RememberHexFile(const std::string& /*path*/, bool /*readable*/) {}
     // A path as the file system spells it, as a text for the dialog
     // (Windows-1252).  This base keeps its bytes.
     virtual std::string PathAsText(const std::string& path) { return path; }

@@ -63,6 +63,7 @@ public:
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
     bool ExchangeData(bool save) override;
+    void RememberHexFile(const std::string& path, bool readable) override { rememberedFiles.emplace_back(path, readable); }
     // Background work runs at once, unless holdWork is set: then it waits
     // for FinishWork, so a test can act while it "runs".
     void RunInBackground(std::function<void()> work, std::function<void()> done) override;
@@ -106,6 +107,8 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileDialogCall> fileDialogCalls;
     std::function<void()> onChooseOpenFile;  // runs before the answer is given
+    // The HEX files the controller asked to remember (readable) or forget.
+    std::vector<std::pair<std::string, bool>> rememberedFiles;
     int redrawCount = 0;
     std::function<void()> onRedraw;
     bool holdWork = false;

@@ -69,7 +69,7 @@ constexpr ControlTemplate kControls[] = {
     // Download Program.
     {ctl::DownloadGroup, K::GroupBox, "Download Program", {7, 210, 568, 79}},
     {ctl::ReadHexFile, K::PushButton, "Read *.hex File", {13, 226, 55, 14}},
-    {ctl::HexFilePath, K::ReadOnlyEdit, "", {75, 226, 340, 14}},
+    {ctl::HexFilePath, K::PathField, "", {75, 226, 340, 14}},
     {ctl::NameLabel, K::Text, "Name:", {41, 248, 28, 8}},
     {ctl::DownloadName, K::Edit, "", {75, 246, 340, 14}},
     {ctl::DownloadFile, K::PushButton, "Download File", {13, 264, 55, 14}},

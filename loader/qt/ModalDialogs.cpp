@@ -79,8 +79,10 @@ void ToolkitDialogs::WithdrawQuestion() {
     if (openQuestion_) openQuestion_->done(QMessageBox::No);
 }
 
-std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
+std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                                      const QString& folder) {
     auto dialog = BuildOpenFileDialog(parent, title, filter, nativeFileDialog_);
+    if (!folder.isEmpty()) dialog->setDirectory(folder);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     if (files.isEmpty()) return std::nullopt;

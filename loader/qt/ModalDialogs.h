@@ -23,8 +23,10 @@ public:
     // Closes the open question as unanswered: AskYesNo returns false.  Dialogs
     // that never keep a question open while the event loop runs need nothing.
     virtual void WithdrawQuestion() {}
-    // The chosen file's full path, or nothing when the user cancelled.
-    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The chosen file's full path, or nothing when the user cancelled.  The
+    // dialog opens in folder (the last file's; empty: where the toolkit likes).
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                                  const QString& folder) = 0;
 };
 
 // The toolkit's own dialogs, run modally.
@@ -34,7 +36,8 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
     void WithdrawQuestion() override;
-    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                          const QString& folder) override;
 
 private:
     bool nativeFileDialog_;

@@ -5,14 +5,19 @@
 #include "loader/qt/Cp1252.h"
 #include "loader/qt/DeviceListWidget.h"
 #include "loader/qt/DialogFit.h"
+#include "loader/qt/FileDrop.h"
+#include "loader/qt/LoaderSettings.h"
 #include "loader/qt/Mnemonics.h"
 #include "loader/qt/PanelBox.h"
+#include "loader/qt/RecentFilesField.h"
 #include "loader/qt/ScreenFit.h"
 #include "loader/qt/ToolTips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -90,8 +95,12 @@ std::string_view UpToZero(const std::string& text) { return std::string_view(tex
 QtLoaderView::QtLoaderView() : QtLoaderView(QApplication::font()) {}
 
 QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
+    : QtLoaderView(dialogFont, std::make_unique<LoaderSettings>(), parent) {}
+
+QtLoaderView::QtLoaderView(const QFont& dialogFont, std::unique_ptr<LoaderSettings> settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       units_(FittingDialogUnits(dialogFont, *style())),
+      settings_(std::move(settings)),
       toolkitDialogs_(std::make_unique<ToolkitDialogs>()),
       dialogs_(toolkitDialogs_.get()) {
     setFont(dialogFont);
@@ -99,6 +108,9 @@ QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
     setWindowIcon(AppIcon());
     CreateCanvas();
     CreateControls();
+    // Files are dropped on the window as a whole, not into one of its fields.
+    for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
+    setAcceptDrops(true);
     unpaintedSince_.start();
 }
 
@@ -144,17 +156,71 @@ QMargins QtLoaderView::FrameMargins() {
     return QMargins(border, title + border, border, border);
 }
 
+// Where the window stood when it last closed, if a screen still shows that
+// place; else where the toolkit puts it (centred), unless placed already.
 void QtLoaderView::FitToScreen() {
+    const std::optional<QPoint> remembered = settings_->WindowPosition();
+    QScreen* rememberedScreen = remembered ? QGuiApplication::screenAt(*remembered) : nullptr;
+    if (rememberedScreen) setScreen(rememberedScreen);
     QScreen* screen = this->screen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
     const QMargins frame = FrameMargins();
     resize(ClientSizeOnScreen(canvas_->size(), available, frame,
                               style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)));
-    // Placed by the toolkit (centred) unless placed already: then kept within the area.
+    if (rememberedScreen) move(*remembered);
     if (testAttribute(Qt::WA_Moved)) {
         move(FramePositionOnScreen(pos(), size().grownBy(frame), available));
     }
+}
+
+void QtLoaderView::done(int result) {
+    if (isVisible()) settings_->SetWindowPosition(pos());
+    QDialog::done(result);
+}
+
+// A dropped file is read as if chosen in the file dialog, and only where
+// "Read *.hex File" could be clicked; anything else is refused.
+std::optional<QString> QtLoaderView::AcceptableDrop(const QMimeData* data) const {
+    const QWidget* readButton = Control(ctl::ReadHexFile);
+    if (!fileHandler_ || !readButton->isEnabled() || !readButton->isVisible()) return std::nullopt;
+    return DroppedFile(data);
+}
+
+void QtLoaderView::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptableDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void QtLoaderView::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptableDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void QtLoaderView::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = AcceptableDrop(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    fileHandler_(QFile::encodeName(*path).toStdString());
+}
+
+void QtLoaderView::RememberHexFile(const std::string& path, bool readable) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    if (readable) {
+        settings_->RememberFile(file);
+    } else {
+        settings_->ForgetFile(file);
+    }
+    pathField_->SetFiles(settings_->RecentFiles());
 }
 
 // Work still running when the window goes is waited for; its done is dropped.
@@ -198,6 +264,14 @@ void QtLoaderView::CreateControls() {
             break;
         case ControlKind::GroupBox:
             widget = new PanelBox(caption, canvas_);
+            break;
+        case ControlKind::PathField:
+            pathField_ = new RecentFilesField(canvas_);
+            pathField_->SetFiles(settings_->RecentFiles());
+            pathField_->SetChosenHandler([this](const QString& path) {
+                if (fileHandler_) fileHandler_(QFile::encodeName(path).toStdString());
+            });
+            widget = pathField_;
             break;
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
@@ -270,9 +344,12 @@ QWidget* QtLoaderView::Control(int id) const {
 }
 
 QLineEdit* QtLoaderView::Edit(const Slot& control) const {
-    return (control.kind == ControlKind::Edit || control.kind == ControlKind::ReadOnlyEdit)
-               ? static_cast<QLineEdit*>(control.widget)
-               : nullptr;
+    switch (control.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ReadOnlyEdit: return static_cast<QLineEdit*>(control.widget);
+    case ControlKind::PathField: return static_cast<RecentFilesField*>(control.widget)->lineEdit();
+    default: return nullptr;
+    }
 }
 
 void QtLoaderView::SetModalDialogs(ModalDialogs* dialogs) { dialogs_ = dialogs ? dialogs : toolkitDialogs_.get(); }
@@ -473,7 +550,8 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
                                                         const std::string& filterPattern) {
     ApplyPendingTexts();
     const auto path = dialogs_->ChooseOpenFile(
-        this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)));
+        this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)),
+        settings_->LastFolder());
     if (!path) return std::nullopt;
     return QFile::encodeName(*path).toStdString();
 }

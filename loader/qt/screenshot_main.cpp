@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 
@@ -27,7 +28,7 @@ public:
         ShowMessage(nullptr, text);
         return false;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
     int messages = 0;
 };
 
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
     QApplication::setWindowIcon(AppIcon());
 
-    KxLoaderApp loader(font);
+    // Nothing of the run goes into the user's settings.
+    QTemporaryDir settings;
+    KxLoaderApp loader(font, std::make_unique<LoaderSettings>(settings.filePath(QStringLiteral("kxloader.ini"))));
     LoggedDialogs dialogs;
     loader.View().SetModalDialogs(&dialogs);
     loader.Dialog().StartUp();

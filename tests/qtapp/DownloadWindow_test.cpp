@@ -28,9 +28,8 @@ protected:
         Start();
         Click(ctl::Com1);
         ExpectNoMessage();
-        const std::string path = dir.filePath(QStringLiteral("long.hex")).toStdString();
-        WriteHexFile(path, box->Layout().flash1Start, std::vector<uint8_t>(kBlocks * 128, 0x5A));
-        dialogs.fileAnswers = {QString::fromStdString(path)};
+        WriteHexFile(filePath.toStdString(), box->Layout().flash1Start, std::vector<uint8_t>(kBlocks * 128, 0x5A));
+        dialogs.fileAnswers = {filePath};
         Click(ctl::ReadHexFile);
         ExpectNoMessage();
         ASSERT_TRUE(Enabled(ctl::DownloadFile));
@@ -53,6 +52,7 @@ protected:
     bool BoxHoldsAProgram() { return box->Program(kxsim::kFlash1).present; }
 
     QTemporaryDir dir;
+    const QString filePath = dir.filePath(QStringLiteral("long.hex"));
 };
 
 TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
@@ -66,6 +66,9 @@ TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
         EXPECT_FALSE(Enabled(ctl::Com1));
         EXPECT_FALSE(Enabled(ctl::DownloadName));
         EXPECT_FALSE(Enabled(ctl::Autostart));
+        if (values.empty()) {
+            EXPECT_FALSE(DropFile(app.View(), filePath)) << "no file is read during a download";
+        }
         if (values.empty() || values.back() != Bar()->value()) values.push_back(Bar()->value());
     });
     ExpectNoMessage();

@@ -6,6 +6,7 @@
 #include "qtview/UiDriver.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -141,7 +142,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         {ctl::ByteValue[9], "QLabel", u"55", {475, 179, 12, 10}},
         {ctl::ReadRowAddress, "QLabel", u"0x12345", {300, 178, 30, 10}},
         {ctl::WriteData, "QLineEdit", u"", {535, 167, 35, 12}},
-        {ctl::HexFilePath, "QLineEdit", u"", {75, 226, 340, 14}},
+        {ctl::HexFilePath, "QComboBox", u"", {75, 226, 340, 14}},  // with the last files
         {ctl::Autostart, "QCheckBox", u"Autostart (only Flash 1)", {75, 266, 87, 10}},
         {ctl::FitMessage, "QLabel", u"Message", {430, 265, 144, 10}},
         {ctl::ProgramName[2], "QLineEdit", u"", {40, 351, 335, 14}},
@@ -165,7 +166,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
     }
     EXPECT_TRUE(static_cast<QPushButton*>(view.Control(ctl::Exit))->isDefault());
     EXPECT_FALSE(static_cast<QPushButton*>(view.Control(ctl::Stop))->isDefault());
-    EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->isReadOnly());
+    EXPECT_TRUE(static_cast<QComboBox*>(view.Control(ctl::HexFilePath))->lineEdit()->isReadOnly());
     EXPECT_FALSE(static_cast<QLineEdit*>(view.Control(ctl::DownloadName))->isReadOnly());
     for (int id : ctl::ProgramName) EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(id))->isReadOnly()) << id;
     EXPECT_EQ(static_cast<QListWidget*>(view.Control(ctl::DeviceList))->selectionMode(),

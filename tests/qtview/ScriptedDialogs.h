@@ -15,6 +15,7 @@ struct ScriptedDialogs : ModalDialogs {
     struct FileRequest {
         QString title;
         QString filter;
+        QString folder;
     };
 
     void ShowMessage(QWidget*, const QString& text) override {
@@ -35,8 +36,9 @@ struct ScriptedDialogs : ModalDialogs {
     void WithdrawQuestion() override {
         if (questionOpen) ++withdrawn;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter) override {
-        fileRequests.push_back({title, filter});
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter,
+                                          const QString& folder) override {
+        fileRequests.push_back({title, filter, folder});
         if (fileAnswers.empty()) return std::nullopt;
         const QString answer = fileAnswers.front();
         fileAnswers.pop_front();

@@ -2,7 +2,11 @@
 // letting the event loop run what it has queued.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QListWidget>
 #include <QTest>
 
@@ -23,6 +27,17 @@ inline QString WithoutMnemonic(const QString& text) {
         plain += text[i];
     }
     return plain;
+}
+
+// Drags data over the window and drops it there; true when the window took it.
+inline bool Drop(QWidget* window, const QMimeData& data) {
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
 }
 
 inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }

@@ -72,7 +72,7 @@ TEST_F(View, AHiddenControlKeepsItsTextAndState) {
     view.ShowControl(ctl::FitMessage, true);
     EXPECT_TRUE(view.Control(ctl::HexFilePath)->isVisible());
     EXPECT_FALSE(view.Control(ctl::HexFilePath)->isEnabled());
-    EXPECT_EQ(W<QLineEdit>(ctl::HexFilePath)->text(), QStringLiteral("/tmp/a.hex"));
+    EXPECT_EQ(FieldEdit(ctl::HexFilePath)->text(), QStringLiteral("/tmp/a.hex"));
     EXPECT_EQ(W<QLabel>(ctl::FitMessage)->text(), QStringLiteral("Program for RAM Memory"));
     // Unknown ids are ignored.
     view.ShowControl(4711, false);
@@ -280,12 +280,12 @@ TEST_F(View, ThePathAndTheStoredProgramNamesCannotBeTypedIntoButCopied) {
     };
     for (const Case& c : {Case{ctl::HexFilePath, QStringLiteral("/data/prog.hex")},
                           Case{ctl::ProgramName[2], QStringLiteral("RAM Test")}}) {
-        QWidget* field = view.Control(c.id);
+        QLineEdit* field = FieldEdit(c.id);
         field->setFocus();
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, QStringLiteral("XYZ"));
         QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(W<QLineEdit>(c.id)->text(), c.shown) << c.id;
+        EXPECT_EQ(field->text(), c.shown) << c.id;
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.shown) << c.id;

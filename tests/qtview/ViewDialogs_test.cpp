@@ -63,7 +63,7 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.[hH][eE][xX]);;All files (*)"));
     // The path field shows the path the way it came.
     view.SetControlText(ctl::HexFilePath, *chosen);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->text(),
+    EXPECT_EQ(FieldEdit(ctl::HexFilePath)->text(),
               QString::fromUtf16(u"/home/jürgen/Ампель.hex"));
     EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
 }
