@@ -13,7 +13,7 @@ KxLoaderDlg::KxLoaderDlg(LoaderView& view) : view_(view) {
     view.AttachFields(&fields_);
 }
 
-KxLoaderDlg::~KxLoaderDlg() = default;
+KxLoaderDlg::~KxLoaderDlg() { usbWatch_.reset(); }
 
 std::unique_ptr<uint8_t[]> KxLoaderDlg::AllocateImageBuffer(uint32_t size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
@@ -61,6 +61,8 @@ void KxLoaderDlg::StartUp() {
         view_.EnableControl(ctl::DeviceList, false);
     } else if (result != 0) {
         ReportKxError("InitKxLib", result);
+    } else {
+        WatchUsbChanges();
     }
 
     state_.imageBufferSize = kImageBufferSize;
@@ -122,6 +124,7 @@ void KxLoaderDlg::WorkEnded() {
 void KxLoaderDlg::EndDialog(DialogEnd how) {
     if (HasEnded()) return;
     end_ = how;
+    if (usbWatch_) usbWatch_->Stop();
     if (how == DialogEnd::Confirmed) state_.imageBuffer.reset();
     if (endHandler_) endHandler_(how);
 }

@@ -23,6 +23,7 @@
 #include "loader/LoaderState.h"
 #include "loader/LoaderTexts.h"
 #include "loader/LoaderView.h"
+#include "loader/UsbChangeWatch.h"
 
 // How the dialog ended.
 enum class DialogEnd {
@@ -54,6 +55,8 @@ public:
     void ConnectComm(uint32_t port);  // 1..4
     void ScanUsb();
     void SelectUsbDevice();
+    // A USB box was plugged in or pulled out (on the window's thread).
+    void OnUsbChanged();
     // Shows the outcome of a device check (ReadDeviceCheck).
     void CheckDevice(const DeviceCheckRead& read);
     void ShowDeviceInfo();
@@ -139,6 +142,11 @@ private:
     // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
     bool SelectedUsbDeviceIsConnected();
+    // The device list from a listing; the note on boxes this user may not
+    // open after every scan, or after a listing only when there are more.
+    enum class RefusedNote { Always, WhenMore };
+    void ShowUsbList(const UsbListRead& listed, RefusedNote note);
+    void WatchUsbChanges();
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 
@@ -179,4 +187,8 @@ private:
         uint32_t reportsSinceClock = 0;
         std::chrono::steady_clock::time_point lastShown{};
     } progress_;
+    uint32_t usbRefusedNoted_ = 0;  // boxes this user may not open, as last noted
+    // Tasks posted from the watching thread run only while this lives.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    std::unique_ptr<UsbChangeWatch> usbWatch_;  // last: it stops first
 };

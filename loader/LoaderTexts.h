@@ -42,6 +42,10 @@ constexpr const char* FirmwareTooOld =
     "\nBitte f\xFC" "hren Sie einen Firmwareupdate durch.\n\nERROR\nThe Interface Firmware is too old for the C-Download!"
     "                                  "
     "\nPlease install Firmware 01.58.00.03 or newer";
+// The open box on USB was pulled out.
+constexpr const char* UsbBoxUnplugged =
+    "FEHLER\nDie Box an USB wurde abgezogen; die Verbindung ist getrennt.\n"
+    "\nERROR\nThe box on USB was unplugged; the link is closed.";
 // Shown instead of a code when GetKxUsbDeviceHandle yields no handle.
 constexpr const char* DeviceNoLongerListed =
     "FEHLER bei GetKxUsbDeviceHandle(): \nDas Ger\xE4" "t ist nicht mehr in der Liste.\n"

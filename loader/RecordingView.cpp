@@ -186,6 +186,27 @@ void RecordingView::RunInBackground(std::function<void()> work, std::function<vo
     if (!holdWork) FinishWork();
 }
 
+void RecordingView::PostToWindow(std::function<void()> task) {
+    if (std::this_thread::get_id() == windowThread_) {
+        task();
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back(std::move(task));
+    postedArrived_.notify_all();
+}
+
+bool RecordingView::RunPostedTasks(std::chrono::milliseconds wait) {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::unique_lock<std::mutex> hold(postedMutex_);
+        postedArrived_.wait_for(hold, wait, [this] { return !posted_.empty(); });
+        tasks.swap(posted_);
+    }
+    for (const auto& task : tasks) task();
+    return !tasks.empty();
+}
+
 bool RecordingView::FinishWork() {
     if (!heldWork_) return false;
     const std::function<void()> run = std::move(heldWork_);

@@ -7,7 +7,11 @@
 // rule is kept.  For tests, and for any other headless use of the controller.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,6 +71,13 @@ public:
     // Background work runs at once, unless holdWork is set: then it waits
     // for FinishWork, so a test can act while it "runs".
     void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    // A task posted on the thread that made the view runs at once; one posted
+    // from another thread waits for RunPostedTasks, as it would wait for the
+    // window's event loop.
+    void PostToWindow(std::function<void()> task) override;
+    // Runs the tasks posted from other threads, waiting up to `wait` for the
+    // first; false when none came.
+    bool RunPostedTasks(std::chrono::milliseconds wait);
 
     // What the controls show.
     const Control& At(int id) const;
@@ -127,6 +138,10 @@ private:
     bool limitsSet_ = false;
     std::vector<int> unknownIds_;
     std::function<void()> heldWork_;
+    std::thread::id windowThread_ = std::this_thread::get_id();
+    std::mutex postedMutex_;
+    std::condition_variable postedArrived_;
+    std::vector<std::function<void()>> posted_;
     bool questionOpen_ = false;
     bool questionWithdrawn_ = false;
 };

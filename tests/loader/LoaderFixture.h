@@ -115,6 +115,15 @@ inline kxsim::SimUsbIdentity OwnUsbIdentity(const std::string& deviceName, uint3
     return UsbIdentity(deviceName, usbtest::SerialText(usbtest::ProcessSerial()), firmwareVersion);
 }
 
+// The display of a dialog without a device.
+inline void ExpectNoDeviceShown(const RecordingView& view) {
+    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "--- ");
+    EXPECT_EQ(view.Text(ctl::SerialNumberText), "---");
+    EXPECT_EQ(view.Text(ctl::FirmwareText), "---  ");
+    EXPECT_FALSE(view.Enabled(ctl::MemoryBlocksGroup));
+    EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
+}
+
 class LoaderTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -18,15 +18,6 @@ const std::string kFirmwareTooOld =
     "\nBitte f\xFChren Sie einen Firmwareupdate durch.\n\nERROR\nThe Interface Firmware is too old for the C-Download!" +
     std::string(34, ' ') + "\nPlease install Firmware 01.58.00.03 or newer";
 
-// The display of a dialog without a device.
-void ExpectNoDeviceShown(const RecordingView& view) {
-    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "--- ");
-    EXPECT_EQ(view.Text(ctl::SerialNumberText), "---");
-    EXPECT_EQ(view.Text(ctl::FirmwareText), "---  ");
-    EXPECT_FALSE(view.Enabled(ctl::MemoryBlocksGroup));
-    EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
-}
-
 using ConnectComm = LoaderTest;
 
 TEST_F(ConnectComm, AcceptsATavoInterfaceAndShowsIt) {
