@@ -52,7 +52,7 @@ public:
         ShowMessage(nullptr, text);
         return false;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
     bool failed = false;
 
 private:
@@ -125,7 +125,8 @@ bool RunOnce(uint32_t blocks, Figures& figures) {
     BenchDialogs dialogs(path);
     bool ok = false;
     {
-        KxLoaderApp loader(QApplication::font());
+        // Nothing of the run goes into the user's settings.
+        KxLoaderApp loader(QApplication::font(), std::make_unique<LoaderSettings>(dir.filePath("kxloader.ini")));
         loader.View().SetModalDialogs(&dialogs);
         loader.Dialog().StartUp();
         loader.View().show();

@@ -51,6 +51,7 @@ public:
         if (!quiet) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     bool AskYesNo(const std::string&) override { return false; }
+    void WithdrawQuestion() override {}
     void SetProgress(int, uint32_t, uint32_t) override {}
     void RedrawNow() override {}
     bool quiet = false;
@@ -68,7 +69,7 @@ public:
     explicit FileAnswer(QString path) : path_(std::move(path)) {}
     void ShowMessage(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
     bool AskYesNo(QWidget*, const QString&) override { return false; }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
 
 private:
     QString path_;

@@ -18,21 +18,23 @@ struct FileContent {
     size_t length = 0;
 };
 
+enum class Loaded { Whole, FileFailed, NoMemory };
+
 // Reads the file with one request of its size; the bytes actually read are the
-// content.  On failure shows the message and returns false.
-bool LoadFile(const std::string& path, FileContent& content, HexReadObserver& observer) {
+// content.  On failure tells the observer.
+Loaded LoadFile(const std::string& path, FileContent& content, HexReadObserver& observer) {
     // Non-blocking open: a FIFO without a writer must not hang the dialog.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kOpenFailed, errno));
-        return false;
+        observer.HexFileFailed(path, HexFileFailure::Open, errno);
+        return Loaded::FileFailed;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int error = errno;
         ::close(fd);
-        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
-        return false;
+        observer.HexFileFailed(path, HexFileFailure::Read, error);
+        return Loaded::FileFailed;
     }
     // Content positions are 32-bit: a larger file cannot be taken in.
     uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
@@ -40,7 +42,7 @@ bool LoadFile(const std::string& path, FileContent& content, HexReadObserver& ob
         !(content.bytes = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]))) {
         ::close(fd);
         observer.HexMessage(hexmsg::SourceMemory());
-        return false;
+        return Loaded::NoMemory;
     }
     size_t got = 0;
     while (got < size) {
@@ -49,18 +51,24 @@ bool LoadFile(const std::string& path, FileContent& content, HexReadObserver& ob
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
-            return false;
+            observer.HexFileFailed(path, HexFileFailure::Read, error);
+            return Loaded::FileFailed;
         }
         if (n == 0) break;  // the file shrank meanwhile
         got += static_cast<size_t>(n);
     }
     ::close(fd);
     content.length = got;
-    return true;
+    return Loaded::Whole;
 }
 
 }  // namespace
+
+void HexReadObserver::HexFileFailed(const std::string&, HexFileFailure failure, int systemError) {
+    HexMessage(hexmsg::OpenFailed(failure == HexFileFailure::Open ? hexmsg::kOpenFailed : hexmsg::kReadFailed,
+                                  systemError));
+    HexMessage(hexmsg::kInvalidPointer);
+}
 
 void ResetHexRead(HexReadResult& result) {
     result.hexReadError = 0;
@@ -74,13 +82,16 @@ void ReadHexImage(const std::optional<std::string>& path, uint8_t* imageBuffer,
                   uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
     ResetHexRead(result);
     FileContent content;  // a cancelled choice leaves it empty
+    Loaded loaded = Loaded::Whole;
     if (path) {
         result.hexFilePath = *path;
-        if (!LoadFile(*path, content, observer)) result.hexReadError = 1;
+        loaded = LoadFile(*path, content, observer);
+        if (loaded != Loaded::Whole) result.hexReadError = 1;
     }
     if (imageBuffer == nullptr || result.hexReadError != 0) {
         result.hexReadError = 1;
-        observer.HexMessage(hexmsg::kInvalidPointer);
+        // After a file that failed, HexFileFailed has said all there is to say.
+        if (loaded != Loaded::FileFailed) observer.HexMessage(hexmsg::kInvalidPointer);
     } else {
         DecodeHexImage(content.bytes.get(), content.length, imageBuffer, imageBufferSize, result, observer);
     }
