@@ -17,7 +17,7 @@
 #include "kxlib/platform/KxSleep.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "sim/VirtualRadioLink.h"
 
 namespace download_test {

@@ -14,7 +14,7 @@
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Device.h"
 #include "tools/kxload/HexRead.h"
-#include "tools/kxload/Interrupt.h"
+#include "tools/kxload/platform/Interrupt.h"
 #include "tools/kxload/Progress.h"
 #include "tools/kxload/Verify.h"
 

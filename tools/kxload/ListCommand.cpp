@@ -1,7 +1,5 @@
 // kxload list [--json]: the boxes answering on COM1..COM4 and the USB
 // devices, with the Tavo Interfaces that each VU Vede Vazi reaches by radio.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "tools/kxload/Device.h"
 #include "tools/kxload/Options.h"
 #include "tools/kxload/Report.h"
+#include "tools/kxload/platform/Console.h"
 
 namespace kxload {
 
@@ -27,8 +26,7 @@ struct Listed {
 void FindSerialBoxes(std::vector<Listed>& found) {
     for (uint32_t port = 1; port <= 4; ++port) {
         char path[4096];
-        struct stat info{};
-        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || ::stat(path, &info) != 0) continue;
+        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || !PortPathExists(path)) continue;
         uint32_t error = 0;
         KxDeviceHandle handle = OpenSerialBox(port, error);
         if (handle != nullptr) {

@@ -1,7 +1,5 @@
 // kxload ports [--json]: which device path each of COM1..COM4 uses, why, and
 // whether it is there.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Options.h"
 #include "tools/kxload/Report.h"
+#include "tools/kxload/platform/Console.h"
 
 namespace kxload {
 
@@ -35,11 +34,6 @@ const SourceRow& SourceOf(uint32_t source) {
     return kSources[0];
 }
 
-bool Exists(const char* path) {
-    struct stat info{};
-    return ::stat(path, &info) == 0;
-}
-
 }  // namespace
 
 int RunPorts(int argc, char** argv) {
@@ -54,7 +48,7 @@ int RunPorts(int argc, char** argv) {
             return report.Finish(report.LibraryFailure("GetKxComPortPath", result, kFailedStatus));
         }
         const SourceRow& row = SourceOf(source);
-        const bool exists = Exists(path);
+        const bool exists = PortPathExists(path);
         std::string where = row.where;
         if (source == KX_COM_PATH_VARIABLE) where += std::to_string(port);
         if (!options->json) {

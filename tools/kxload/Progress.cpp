@@ -1,11 +1,10 @@
 #include "tools/kxload/Progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "kxlib/KxLib.h"
-#include "tools/kxload/Interrupt.h"
+#include "tools/kxload/platform/Console.h"
+#include "tools/kxload/platform/Interrupt.h"
 
 namespace kxload {
 
@@ -25,7 +24,7 @@ std::string Duration(double seconds) {
 
 ProgressStyle ChooseProgressStyle(bool quiet) {
     if (quiet) return ProgressStyle::Quiet;
-    return ::isatty(STDERR_FILENO) ? ProgressStyle::Bar : ProgressStyle::Lines;
+    return ErrorOutputIsTerminal() ? ProgressStyle::Bar : ProgressStyle::Lines;
 }
 
 DownloadProgress::DownloadProgress(ProgressStyle style) : style_(style) {}

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/kxload/Interrupt.h"
+#include "tools/kxload/platform/Interrupt.h"
 
 namespace kxload {
 

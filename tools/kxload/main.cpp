@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/platform/Console.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int Usage(FILE* out, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kxload::PrepareConsole(argc, argv);
     if (argc < 2) return Usage(stderr, kxload::kUsageStatus);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         return Usage(stdout, kxload::kSuccessStatus);

@@ -1,4 +1,4 @@
-#include "tools/kxload/Interrupt.h"
+#include "tools/kxload/platform/Interrupt.h"
 
 #include <signal.h>
 
