@@ -1,63 +1,27 @@
 // Reading a HEX file completely into memory, then decoding it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <limits>
-#include <memory>
-#include <new>
-
 #include "image/HexImage.h"
 #include "image/HexMessages.h"
+#include "image/platform/WholeFile.h"
 
 namespace {
 
-struct FileContent {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t length = 0;
-};
-
-// Reads the file with one request of its size; the bytes actually read are the
-// content.  On failure shows the message and returns false.
-bool LoadFile(const std::string& path, FileContent& content, HexReadObserver& observer) {
-    // Non-blocking open: a FIFO without a writer must not hang the dialog.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kOpenFailed, errno));
+// Reads the whole file; on failure shows the message and returns false.
+bool LoadFile(const std::string& path, WholeFile& content, HexReadObserver& observer) {
+    const WholeFileFailure failure = ReadWholeFile(path, content);
+    switch (failure.step) {
+    case WholeFileFailure::None:
+        return true;
+    case WholeFileFailure::Open:
+        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kOpenFailed, failure.systemError));
         return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int error = errno;
-        ::close(fd);
-        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
-        return false;
-    }
-    // Content positions are 32-bit: a larger file cannot be taken in.
-    uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    if (size > std::numeric_limits<uint32_t>::max() ||
-        !(content.bytes = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]))) {
-        ::close(fd);
+    case WholeFileFailure::Memory:
         observer.HexMessage(hexmsg::SourceMemory());
         return false;
+    case WholeFileFailure::Read:
+        observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, failure.systemError));
+        return false;
     }
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, content.bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            observer.HexMessage(hexmsg::OpenFailed(hexmsg::kReadFailed, error));
-            return false;
-        }
-        if (n == 0) break;  // the file shrank meanwhile
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    content.length = got;
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -73,7 +37,7 @@ void ResetHexRead(HexReadResult& result) {
 void ReadHexImage(const std::optional<std::string>& path, uint8_t* imageBuffer,
                   uint32_t imageBufferSize, HexReadResult& result, HexReadObserver& observer) {
     ResetHexRead(result);
-    FileContent content;  // a cancelled choice leaves it empty
+    WholeFile content;  // a cancelled choice leaves it empty
     if (path) {
         result.hexFilePath = *path;
         if (!LoadFile(*path, content, observer)) result.hexReadError = 1;

@@ -1,9 +1,8 @@
 #include "kxlib/KxUsbBinding.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
+#include "kxlib/platform/KxEnvironment.h"
 #include "kxlib/platform/KxModule.h"
 #include "kxlib/platform/KxSystemUsb.h"
 
@@ -31,8 +30,7 @@ const KxUsbDriverOps* BindSimModule(KxLibState& state) {
 // KXLIB_USB_DRIVER: "sim" the simulated driver, "none" no USB support; unset,
 // "libusb" or anything else real devices through the system's driver.
 bool DriverChoiceIs(const char* name) {
-    const char* choice = std::getenv("KXLIB_USB_DRIVER");
-    return choice != nullptr && std::strcmp(choice, name) == 0;
+    return KxEnvironmentValue("KXLIB_USB_DRIVER") == name;
 }
 
 const KxUsbDriverOps* BindChosenByEnvironment(KxLibState& state) {

@@ -9,7 +9,7 @@
 #include "tools/kxload/Device.h"
 #include "tools/kxload/Options.h"
 #include "tools/kxload/Report.h"
-#include "tools/kxload/platform/Console.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace kxload {
 

@@ -8,7 +8,7 @@
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Options.h"
 #include "tools/kxload/Report.h"
-#include "tools/kxload/platform/Console.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace kxload {
 
@@ -20,18 +20,31 @@ struct SourceRow {
     const char* where;  // for people
 };
 
-const SourceRow kSources[] = {
-    {KX_COM_PATH_DEFAULT, "default", "default"},
-    {KX_COM_PATH_VARIABLE, "variable", "variable KXLIB_COM"},
-    {KX_COM_PATH_USER_FILE, "user file", "~/.config/kxlib/ports"},
-    {KX_COM_PATH_SYSTEM_FILE, "system file", "/etc/kxlib/ports"},
-};
-
 const SourceRow& SourceOf(uint32_t source) {
+    static const SourceRow kSources[] = {
+        {KX_COM_PATH_DEFAULT, "default", "default"},
+        {KX_COM_PATH_VARIABLE, "variable", "variable KXLIB_COM"},
+        {KX_COM_PATH_USER_FILE, "user file", PortsFileNames().user},
+        {KX_COM_PATH_SYSTEM_FILE, "system file", PortsFileNames().system},
+    };
     for (const SourceRow& row : kSources) {
         if (row.source == source) return row;
     }
     return kSources[0];
+}
+
+// The system's own list of its serial ports, where it keeps one.
+void ReportSystemPorts(bool json, Report& report) {
+    const std::optional<std::vector<std::string>> system = SystemSerialPorts();
+    if (!system) return;
+    std::vector<std::string> names;
+    std::string line;
+    for (const std::string& name : *system) {
+        names.push_back(JsonString(name));
+        line += " " + name;
+    }
+    if (!json) std::printf("system ports:%s\n", system->empty() ? " none" : line.c_str());
+    report.Fields().Raw("systemPorts", JsonArray(names));
 }
 
 }  // namespace
@@ -63,6 +76,7 @@ int RunPorts(int argc, char** argv) {
                             .Json());
     }
     report.Fields().Raw("ports", JsonArray(ports));
+    ReportSystemPorts(options->json, report);
     return report.Finish(kSuccessStatus);
 }
 

@@ -11,7 +11,4 @@ void PrepareConsole(int& argc, char**& argv);
 // True when standard error is a terminal that can redraw a line in place.
 bool ErrorOutputIsTerminal();
 
-// True when a serial port's device path names something that is there.
-bool PortPathExists(const char* path);
-
 }  // namespace kxload

@@ -1,7 +1,6 @@
 // The terminal on a POSIX system: arguments and output are UTF-8 already.
 #include "tools/kxload/platform/Console.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kxload {
@@ -9,10 +8,5 @@ namespace kxload {
 void PrepareConsole(int&, char**&) {}
 
 bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
-
-bool PortPathExists(const char* path) {
-    struct stat info{};
-    return ::stat(path, &info) == 0;
-}
 
 }  // namespace kxload

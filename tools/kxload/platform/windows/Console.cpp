@@ -1,0 +1,54 @@
+// The Windows console: the command line is taken as UTF-16 and handed on as
+// UTF-8, and the console shows kxload's UTF-8 output as such.
+#include "tools/kxload/platform/Console.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kxlib/platform/windows/KxWideText.h"
+
+namespace kxload {
+
+namespace {
+
+UINT gOutputCodePage = 0;
+
+// The console keeps its code page after the program ends: give it back.
+void RestoreOutputCodePage() { SetConsoleOutputCP(gOutputCodePage); }
+
+}  // namespace
+
+void PrepareConsole(int& argc, char**& argv) {
+    gOutputCodePage = GetConsoleOutputCP();
+    if (gOutputCodePage != 0 && gOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(RestoreOutputCodePage);
+    }
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    for (int i = 0; i < count; ++i) texts.push_back(KxUtf8FromWide(wide[i]));
+    LocalFree(wide);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    argc = count;
+    argv = pointers.data();
+}
+
+// The bar redraws its line with a carriage return and erases the rest with
+// an escape sequence, which the console takes once asked to.  A console
+// that cannot, a file and a pipe get plain lines.
+bool ErrorOutputIsTerminal() {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+}  // namespace kxload
