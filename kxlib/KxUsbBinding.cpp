@@ -13,6 +13,7 @@ namespace {
 const KxUsbDriverOps* gChosenDriver = nullptr;
 
 using KxDriverEntry = const KxUsbDriverOps* (*)();
+using KxDriverRelease = void (*)();
 
 const KxUsbDriverOps* BindSimModule(KxLibState& state) {
     KxModule* module = KxModuleLoad(kKxSimUsbModule);
@@ -52,7 +53,13 @@ void KxUnbindUsbDriver(KxLibState& state) {
     if (state.usbDriver != nullptr && state.usbDriver == KxSystemUsbDriver()) KxSystemUsbDriverRelease();
     state.usbDriver = nullptr;
     gChosenDriver = nullptr;
-    KxModuleUnload(state.driverModule);
+    if (state.driverModule != nullptr) {
+        // Stopped while the module is still whole, not from its unloading.
+        if (auto release = reinterpret_cast<KxDriverRelease>(KxModuleFunction(state.driverModule, kKxSimUsbRelease))) {
+            release();
+        }
+        KxModuleUnload(state.driverModule);
+    }
     state.driverModule = nullptr;
 }
 

@@ -1,5 +1,12 @@
-// libkxsimusb.so: the simulated USB driver as a module that InitKxLib loads
-// when KXLIB_USB_DRIVER is "sim".  It offers the default device set.
+// The simulated USB driver as a module that InitKxLib loads when
+// KXLIB_USB_DRIVER is "sim".  It offers the default device set.
+//
+// The driver lives from the first call of KxSimUsbDriverOps until
+// KxSimUsbDriverRelease, which the library calls before it unloads the
+// module: the driver's worker thread must be stopped by then, and on Windows
+// no thread may be waited for while a DLL is being unloaded.  A driver that
+// is never released (the program ended without CloseKxLib) is left to the
+// system.
 #include "sim/SimUsbDefaultDevices.h"
 
 namespace {
@@ -12,9 +19,16 @@ struct DefaultDriver {
     kxsim::SimUsbDriver driver;
 };
 
+DefaultDriver* gInstance = nullptr;
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const KxUsbDriverOps* KxSimUsbDriverOps(void) {
-    static DefaultDriver instance;  // built at the first call, gone when the module is unloaded
-    return instance.driver.Ops();
+    if (gInstance == nullptr) gInstance = new DefaultDriver;
+    return gInstance->driver.Ops();
+}
+
+extern "C" __attribute__((visibility("default"))) void KxSimUsbDriverRelease(void) {
+    delete gInstance;
+    gInstance = nullptr;
 }

@@ -7,6 +7,9 @@
 //   usb_open_helper --hold N    lists likewise, opens device N, prints the
 //                               result in hex and keeps the device open until
 //                               its standard input ends.
+//   usb_open_helper --hold-own SERIAL-HEX
+//                               opens its own device as the first form does
+//                               and keeps it open until its input ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +32,14 @@ int ListBoundDriver() {
     return 0;
 }
 
-int OpenOwnDevice(const char* serialText) {
+// Keeps what is open until standard input ends.
+void HoldUntilInputEnds() {
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+int OpenOwnDevice(const char* serialText, bool hold) {
     const auto serial = static_cast<uint32_t>(std::strtoul(serialText, nullptr, 16));
     kxsim::SimUsbDriver driver;
     driver.AddDevice(usbtest::BoxDevice("Tavo Interface", serial));
@@ -37,6 +47,7 @@ int OpenOwnDevice(const char* serialText) {
         return 3;
     }
     std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(0)));
+    if (hold) HoldUntilInputEnds();
     CloseKxLib();
     return 0;
 }
@@ -46,9 +57,7 @@ int HoldBoundDevice(const char* indexText) {
     InitKxUsbDeviceList();
     const auto index = static_cast<uint32_t>(std::strtoul(indexText, nullptr, 10));
     std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(index)));
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    HoldUntilInputEnds();
     CloseKxLib();
     return 0;
 }
@@ -57,9 +66,10 @@ int HoldBoundDevice(const char* indexText) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) return HoldBoundDevice(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--hold-own") == 0) return OpenOwnDevice(argv[2], true);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N | --hold-own SERIAL-HEX\n", argv[0]);
         return 2;
     }
-    return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1]);
+    return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1], false);
 }

@@ -4,6 +4,7 @@
 
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/platform/Console.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ const kxload::SubCommand kSubCommands[] = {
     {"check", "FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]", kxload::RunCheck},
 };
 
+// The help: the lines of "ports" tell where this system looks (Ports.h).
+constexpr const char* kHelpStart = R"(
+  ports     which device path COM1..COM4 use and why )";
 constexpr const char* kHelp = R"(
-  ports     which device path COM1..COM4 use and why (variable KXLIB_COM<n>,
-            ~/.config/kxlib/ports, /etc/kxlib/ports, default /dev/ttyS<n-1>)
   list      the boxes on COM1..COM4 and the USB devices, radio ones included
   info      type, name, serial number, firmware, memory layout, the three
             program names and which program runs
@@ -64,7 +66,11 @@ void PrintUsage(FILE* out, const kxload::SubCommand& command) {
 int Usage(FILE* out, int status) {
     std::fputs("usage:\n", out);
     for (const auto& command : kSubCommands) PrintUsage(out, command);
-    if (status == kxload::kSuccessStatus) std::fputs(kHelp, out);
+    if (status == kxload::kSuccessStatus) {
+        std::fputs(kHelpStart, out);
+        std::fputs(kxload::PortsHelp(), out);
+        std::fputs(kHelp, out);
+    }
     return status;
 }
 

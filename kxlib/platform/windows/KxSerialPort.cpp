@@ -1,18 +1,25 @@
 // The serial port layer on the Win32 communications functions.  The port is
 // opened for synchronous I/O; every read waits as COMMTIMEOUTS says, so the
 // read constant is the longest a read call waits, as on other systems.
+//
+// Windows itself gives a COM port to one handle at a time.  Systems that
+// emulate the calls (Wine) need not, so every open also claims the port's
+// name, which keeps out every other opener of this library.
 #include "kxlib/platform/KxSerialPort.h"
 
 #include <windows.h>
 
 #include <cwchar>
+#include <cwctype>
 
 #include "kxlib/KxLib.h"
 #include "kxlib/KxUsbDriver.h"
+#include "kxlib/platform/KxNameClaim.h"
 #include "kxlib/platform/windows/KxWideText.h"
 
 struct KxSerialPort {
     HANDLE handle;
+    intptr_t claim;  // 0: none
 };
 
 namespace {
@@ -28,6 +35,14 @@ std::wstring DevicePath(const char* path) {
     const bool bareName = wide.size() > 3 && _wcsnicmp(wide.c_str(), L"COM", 3) == 0 &&
                           wide.find_first_not_of(L"0123456789", 3) == std::wstring::npos;
     return bareName ? L"\\\\.\\" + wide : wide;
+}
+
+// The claim of a port's path: "kxlib-port:" and the path in upper case,
+// its backslashes made slashes (a mutex name may hold none).
+uint32_t ClaimPort(const std::wstring& path, intptr_t* claim) {
+    std::wstring name = path;
+    for (wchar_t& c : name) c = c == L'\\' ? L'/' : static_cast<wchar_t>(towupper(c));
+    return KxClaimName("kxlib-port:" + KxUtf8FromWide(name), claim);
 }
 
 void SetLine(DCB& dcb, uint32_t baudRate) {
@@ -69,13 +84,22 @@ uint32_t KxSerialOpenErrorCode(int error)
 uint32_t KxSerialPortOpen(const char* path, KxSerialPort** port)
 {
     *port = nullptr;
+    const std::wstring device = DevicePath(path);
+    intptr_t claim = 0;
+    if (ClaimPort(device, &claim) == KX_SYSERR_ALREADY_EXISTS) {
+        return KXLIB_ERR_ACCESS_DENIED;
+    }
     // No sharing: the port is ours alone while it is open.
-    HANDLE handle = CreateFileW(DevicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return KxSerialOpenErrorCode(static_cast<int>(GetLastError()));
+        const DWORD error = GetLastError();
+        if (claim != 0) {
+            KxUnclaimName(claim);
+        }
+        return KxSerialOpenErrorCode(static_cast<int>(error));
     }
-    *port = new KxSerialPort{handle};
+    *port = new KxSerialPort{handle, claim};
     return 0;
 }
 
@@ -170,6 +194,9 @@ uint32_t KxSerialPortClose(KxSerialPort* port)
     }
     const BOOL closed = CloseHandle(port->handle);
     const DWORD error = GetLastError();
+    if (port->claim != 0) {
+        KxUnclaimName(port->claim);
+    }
     delete port;
     if (closed) {
         return 0;

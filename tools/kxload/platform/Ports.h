@@ -17,6 +17,10 @@ struct PortFileNames {
 };
 PortFileNames PortsFileNames();
 
+// The help's words on where the ports are looked up, from the opening
+// parenthesis on (two lines, the first without its line end).
+const char* PortsHelp();
+
 // The serial ports the system itself lists (Windows: COM1, COM5, ...), in
 // order; none where the system keeps no such list.
 std::optional<std::vector<std::string>> SystemSerialPorts();

@@ -11,6 +11,11 @@ bool PortPathExists(const char* path) {
 
 PortFileNames PortsFileNames() { return {"~/.config/kxlib/ports", "/etc/kxlib/ports"}; }
 
+const char* PortsHelp() {
+    return "(variable KXLIB_COM<n>,\n"
+           "            ~/.config/kxlib/ports, /etc/kxlib/ports, default /dev/ttyS<n-1>)";
+}
+
 // Device nodes come and go with no list of serial ports beside them; the
 // README names /dev/serial/by-id/ for adapters.
 std::optional<std::vector<std::string>> SystemSerialPorts() { return std::nullopt; }

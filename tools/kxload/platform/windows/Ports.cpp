@@ -54,6 +54,12 @@ bool PortPathExists(const char* path) {
 
 PortFileNames PortsFileNames() { return {"%APPDATA%\\kxlib\\ports", "%PROGRAMDATA%\\kxlib\\ports"}; }
 
+const char* PortsHelp() {
+    return "(variable KXLIB_COM<n>,\n"
+           "            %APPDATA%\\kxlib\\ports, %PROGRAMDATA%\\kxlib\\ports, default \\\\.\\COM<n>),\n"
+           "            and the COM ports the system has";
+}
+
 std::optional<std::vector<std::string>> SystemSerialPorts() {
     std::vector<std::string> ports;
     const std::wstring names = DosDeviceNames();
