@@ -10,8 +10,10 @@ packages=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   clang libclang-rt-14-dev
   srecord binutils
+  g++-mingw-w64-x86-64-posix googletest wine64
   fonts-dejavu-core
   ccache
+  python3-jsonschema
 )
 
 missing=()

@@ -32,9 +32,11 @@ linux() {
 }
 windows() { KXLIB_COM3='\\.\COM93' KXLIB_COM4='\\.\COM94' wine_run "$windows_kxload" "$@"; }
 
-# Times measured by each run, and the device path of a port, are not compared.
+# Times measured by each run, and the paths of ports and files (each system
+# spells them its way), are not compared.
 normalise() {
-  tr -d '\r' | sed -E 's/"milliseconds": [0-9]+/"milliseconds": T/; s/ in [0-9]+\.[0-9] s$/ in T s/;
+  tr -d '\r' | sed -E 's/"(milliseconds|verifyMilliseconds)": [0-9]+/"\1": T/g; s/ in [0-9]+\.[0-9] s$/ in T s/;
+    s/"file": "([^"\\]|\\.)*"/"file": F/;
     s/[0-9.]+ kB\/s +[0-9:-]+ left/R kB\/s T left/g; s/^kxload: (COM[0-9]) is .*/kxload: \1 is PATH/'
 }
 

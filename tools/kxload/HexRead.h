@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/HexImage.h"
+#include "tools/kxload/output/Json.h"
 #include "tools/kxload/platform/ImageBuffer.h"
 
 namespace kxload {
@@ -20,5 +21,8 @@ public:
 
 // The messages joined by newlines (Windows-1252, as the reader wrote them).
 std::string JoinHexMessages(const CollectingObserver& observer);
+
+// {"min": ..., "max": ..., "size": ..., "byteCount": ...} of a read image.
+JsonObject ImageJson(const HexReadResult& result);
 
 }  // namespace kxload

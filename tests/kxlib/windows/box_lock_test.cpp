@@ -12,19 +12,14 @@
 
 namespace {
 
-using testsys::ChildProcess;
-
 constexpr const char* kFree = "00000000";
 const std::string kInUse = usbtest::SerialText(KXLIB_ERR_USB_DEVICE_IS_IN_USE);
 
-std::string Helper(const std::string& arguments) {
-    return "\"" + testsys::OwnFolder() + "kx_usb_open_helper.exe\" " + arguments;
-}
+constexpr const char* kHelper = KX_USB_OPEN_HELPER;
 
 // What a second program gets when it opens a box with this serial number.
 std::string SecondProgramOpens(uint32_t serial) {
-    ChildProcess helper(Helper(usbtest::SerialText(serial)));
-    EXPECT_TRUE(helper.Started());
+    ChildProcess helper({kHelper, usbtest::SerialText(serial)});
     const std::string line = helper.ReadLine();
     EXPECT_EQ(helper.Wait(), 0) << line;
     return line;
@@ -60,7 +55,7 @@ TEST_F(OwnBox, AnotherProgramFindsTheOpenBoxInUseUntilItIsClosed) {
 }
 
 TEST_F(OwnBox, TheBoxOfAProgramThatDiesIsFreeAgain) {
-    ChildProcess holder(Helper("--hold-own " + usbtest::SerialText(serial)));
+    ChildProcess holder({kHelper, "--hold-own", usbtest::SerialText(serial)});
     ASSERT_EQ(holder.ReadLine(), kFree);
     EXPECT_EQ(OpenKxUsbDevice(handle), KXLIB_ERR_USB_DEVICE_IS_IN_USE);
     holder.Kill();

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-const fs::path kBuilt = Utf8Path(testsys::OwnFolder());
+const fs::path kBuilt = Utf8Path(TestProgramFolder());
 
 // kxlib.dll loaded from `folder`: InitKxLib, InitKxUsbDeviceList and the
 // device count with KXLIB_USB_DRIVER=sim, as "init list count" in hex.
@@ -67,7 +67,7 @@ TEST(DriverModuleOrigin, TheModuleBesideTheLibraryServesFromAFolderOfAnyName) {
 // The helper's "--list": what a program linked to kxlib.dll finds.
 std::string ProgramLists(const wchar_t* driver) {
     SetEnvironmentVariableW(L"KXLIB_USB_DRIVER", driver);
-    testsys::ChildProcess helper("\"" + testsys::OwnFolder() + "kx_usb_open_helper.exe\" --list");
+    ChildProcess helper({KX_USB_OPEN_HELPER, "--list"});
     std::string lines;
     for (std::string line; !(line = helper.ReadLine()).empty();) lines += line + "\n";
     EXPECT_EQ(helper.Wait(), 0);

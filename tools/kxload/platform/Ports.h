@@ -10,16 +10,13 @@ namespace kxload {
 // True when a serial port's device path names something that is there.
 bool PortPathExists(const char* path);
 
-// How the user's and the machine's ports file are named to people.
-struct PortFileNames {
-    const char* user;
-    const char* system;
-};
-PortFileNames PortsFileNames();
+// The user's and the machine's ports file, as people name them.
+extern const char kUserPortsFile[];
+extern const char kSystemPortsFile[];
 
-// The help's words on where the ports are looked up, from the opening
-// parenthesis on (two lines, the first without its line end).
-const char* PortsHelp();
+// The help text of kxload ports and its examples, for this system.
+extern const char kPortsHelp[];
+extern const char kPortsExamples[];
 
 // The serial ports the system itself lists (Windows: COM1, COM5, ...), in
 // order; none where the system keeps no such list.

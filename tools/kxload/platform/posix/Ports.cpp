@@ -9,12 +9,16 @@ bool PortPathExists(const char* path) {
     return ::stat(path, &info) == 0;
 }
 
-PortFileNames PortsFileNames() { return {"~/.config/kxlib/ports", "/etc/kxlib/ports"}; }
+const char kUserPortsFile[] = "~/.config/kxlib/ports";
+const char kSystemPortsFile[] = "/etc/kxlib/ports";
 
-const char* PortsHelp() {
-    return "(variable KXLIB_COM<n>,\n"
-           "            ~/.config/kxlib/ports, /etc/kxlib/ports, default /dev/ttyS<n-1>)";
-}
+const char kPortsHelp[] =
+    "Tells for each of COM1..COM4 the device path the library opens, where that\n"
+    "path comes from (the variable KXLIB_COM<n>, ~/.config/kxlib/ports,\n"
+    "/etc/kxlib/ports, or the default /dev/ttyS<n-1>), and whether it exists.";
+const char kPortsExamples[] =
+    "kxload ports\n"
+    "KXLIB_COM1=/dev/pts/3 kxload ports --json";
 
 // Device nodes come and go with no list of serial ports beside them; the
 // README names /dev/serial/by-id/ for adapters.

@@ -1,5 +1,5 @@
-// The Windows console: the command line is taken as UTF-16 and handed on as
-// UTF-8, and the console shows kxload's UTF-8 output as such.
+// The Windows command line is taken as UTF-16 and handed on as UTF-8, and the
+// console shows kxload's UTF-8 output as such.
 #include "tools/kxload/platform/Console.h"
 
 #include <windows.h>
@@ -38,17 +38,6 @@ void PrepareConsole(int& argc, char**& argv) {
     pointers.push_back(nullptr);
     argc = count;
     argv = pointers.data();
-}
-
-// The bar redraws its line with a carriage return and erases the rest with
-// an escape sequence, which the console takes once asked to.  A console
-// that cannot, a file and a pipe get plain lines.
-bool ErrorOutputIsTerminal() {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 }  // namespace kxload

@@ -52,13 +52,19 @@ bool PortPathExists(const char* path) {
     return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-PortFileNames PortsFileNames() { return {"%APPDATA%\\kxlib\\ports", "%PROGRAMDATA%\\kxlib\\ports"}; }
+const char kUserPortsFile[] = "%APPDATA%\\kxlib\\ports";
+const char kSystemPortsFile[] = "%PROGRAMDATA%\\kxlib\\ports";
 
-const char* PortsHelp() {
-    return "(variable KXLIB_COM<n>,\n"
-           "            %APPDATA%\\kxlib\\ports, %PROGRAMDATA%\\kxlib\\ports, default \\\\.\\COM<n>),\n"
-           "            and the COM ports the system has";
-}
+const char kPortsHelp[] =
+    "Tells for each of COM1..COM4 the device path the library opens, where that\n"
+    "path comes from (the variable KXLIB_COM<n>, %APPDATA%\\kxlib\\ports,\n"
+    "%PROGRAMDATA%\\kxlib\\ports, or the default \\\\.\\COM<n>), and whether it\n"
+    "exists; then the COM ports the system has (a KXLIB_COM<n> may name any\n"
+    "of them, COM5 or \\\\.\\COM12 say).";
+const char kPortsExamples[] =
+    "kxload ports\n"
+    "set KXLIB_COM1=COM5\n"
+    "kxload ports --json";
 
 std::optional<std::vector<std::string>> SystemSerialPorts() {
     std::vector<std::string> ports;

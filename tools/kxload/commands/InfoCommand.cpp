@@ -1,5 +1,5 @@
-// kxload info -d DEV [--json]: what the box is, its memory layout, the three
-// program names and which program runs.
+// kxload info: what the box is, its memory layout, the three program names
+// and which program runs.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,19 +10,16 @@
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Device.h"
 #include "tools/kxload/ProgramNames.h"
+#include "tools/kxload/output/Text.h"
 
 namespace kxload {
 
 namespace {
 
-void PrintIdentity(KxDeviceHandle handle, Report& report) {
+void PrintIdentity(KxDeviceHandle handle) {
     const DeviceIdentity identity = ReadDeviceIdentity(handle);
-    if (!report.Json()) {
-        std::printf("type:           %u\nname:           %s\nserial:         %s\nfirmware:       %s\n", identity.type,
-                    identity.name.c_str(), identity.serial.c_str(), identity.firmware.c_str());
-    }
-    identity.AddTo(report.Fields());
-    report.Fields().Number("firmwareVersion", GetKxFirmware(handle));
+    std::printf("type:           %u\nname:           %s\nserial:         %s\nfirmware:       %s\n", identity.type,
+                Shown(identity.name).c_str(), Shown(identity.serial).c_str(), Shown(identity.firmware).c_str());
 }
 
 void PrintLayout(const BoxLayout& layout, Report& report) {
@@ -32,7 +29,7 @@ void PrintLayout(const BoxLayout& layout, Report& report) {
                         layout.Start(area), layout.End(area));
         }
     }
-    report.Fields().Raw("layout", layout.Json().Json());
+    report.Fields().Object("layout", layout.Json());
 }
 
 void PrintPrograms(const ProgramNames& programs, Report& report) {
@@ -42,31 +39,32 @@ void PrintPrograms(const ProgramNames& programs, Report& report) {
         if (!report.Json()) {
             std::printf("%-15s %s\n", (MemoryBlockWord(block) + std::string(" program:")).c_str(),
                         programs.running ? "(not readable while a program runs)"
-                        : name           ? ("\"" + *name + "\"").c_str()
+                        : name           ? ("\"" + Shown(*name) + "\"").c_str()
                                          : "(no program)");
         }
         JsonObject program;
         program.Text("block", MemoryBlockWord(block));
-        name ? program.Text("name", *name) : program.Raw("name", "null");
+        name ? program.Text("programName", *name) : program.Null("programName");
         json.push_back(program.Json());
     }
     const char* running = programs.running ? MemoryBlockWord(*programs.running) : nullptr;
     if (!report.Json()) std::printf("running:        %s\n", running ? running : "none");
     report.Fields().Raw("programs", JsonArray(json));
-    running ? report.Fields().Text("running", running) : report.Fields().Raw("running", "null");
+    running ? report.Fields().Text("running", running) : report.Fields().Null("running");
 }
 
 int Info(KxDeviceHandle handle, Report& report) {
-    PrintIdentity(handle, report);
+    if (!report.Json()) PrintIdentity(handle);
     if (!IsTavoInterface(GetKxDeviceTyp(handle))) return kSuccessStatus;  // no programs to show
     BoxLayout layout;
     if (const uint32_t result = ReadBoxLayout(handle, layout); result != 0) {
-        return report.LibraryFailure("GetKxMemoryLayout", result, kFailedStatus);
+        return report.LibraryFailure("GetKxMemoryLayout", result);
     }
     PrintLayout(layout, report);
+    if (Report::StopPending()) return report.Stopped("the program names were not read");
     ProgramNames programs;
     if (const uint32_t result = ReadProgramNames(handle, programs); result != 0) {
-        return report.LibraryFailure("GetKxProgramName", result, kFailedStatus);
+        return report.LibraryFailure("GetKxProgramName", result);
     }
     PrintPrograms(programs, report);
     return kSuccessStatus;
@@ -74,10 +72,19 @@ int Info(KxDeviceHandle handle, Report& report) {
 
 }  // namespace
 
-int RunInfo(int argc, char** argv) {
-    const std::optional<Options> options = ParseOptions(argc, argv, kDeviceOption | kJsonOption, 0);
-    if (!options) return kWrongArguments;
-    return RunWithDevice(*options, Info);
-}
+const Command kInfoCommand = {
+    "info",
+    kDeviceOption | kJsonOption,
+    {},
+    "type, name, serial, firmware, memory layout, program names, which runs",
+    "Tells what the box is (type, name, serial number, firmware), its memory\n"
+    "layout, the names of the programs in Flash 1, Flash 2 and RAM, and which\n"
+    "of them runs.  The box names no program while one runs.",
+    "kxload info -d COM1\n"
+    "kxload info -d usb:12AB0303 --json",
+    [](const Options& options, Report& report) {
+        return RunWithDevice(options, report, [&](KxDeviceHandle handle) { return Info(handle, report); });
+    },
+};
 
 }  // namespace kxload
