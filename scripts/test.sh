@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds KxLoader and runs every test twice: a normal build with warnings as
 # errors, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer.
-# The tests without a window run a third time under ThreadSanitizer.
+# The tests without a window run a third time under ThreadSanitizer.  The
+# library, its simulated driver and kxload are also built for Windows
+# (mingw-w64) and their tests run under Wine, against the Linux build's
+# virtual box and beside its kxload.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,6 +17,13 @@ cmake -S . -B build -G Ninja -DKX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows build (mingw-w64, warnings are errors)"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKX_WERROR=ON \
+  -DKX_BUILD_BENCH=OFF -DKX_HOST_BUILD_DIR="$PWD/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+echo "== Windows tests under Wine"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
 
 echo "== build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DKX_WERROR=ON -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF >/dev/null
