@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine64
   fonts-dejavu-core
   ccache
+  dpkg-dev fakeroot file lintian man-db groff-base bash-completion
+  python3 python3-pip python3-setuptools python3-wheel python3-venv python3-pytest
   python3-jsonschema
 )
 
