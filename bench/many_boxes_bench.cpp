@@ -21,7 +21,7 @@
 #include "kxlib/KxLib.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 

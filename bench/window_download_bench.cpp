@@ -14,7 +14,7 @@
 #include "loader/ControlIds.h"
 #include "loader/qt/KxLoaderApp.h"
 #include "sim/DemoBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/qtapp/HexFile.h"
 
 #include <QAbstractButton>

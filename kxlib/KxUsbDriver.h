@@ -24,9 +24,13 @@
  *   signals the record's event.  waitOverlapped waits for that completion.
  *   A request that completes at once with such a record also signals the
  *   event, so a caller may always wait on the event after a request.
- * - Events are Linux eventfd descriptors created by the library (non-semaphore
- *   mode, so one read resets them: an auto-reset event); the driver signals an
- *   event by writing the 8-byte value 1 to it.
+ * - Events are created by the library and are auto-reset events.  On Linux an
+ *   event is an eventfd descriptor (non-semaphore mode, so one read resets
+ *   it); the driver signals it by writing the 8-byte value 1 to it.  On
+ *   Windows it is an event object whose HANDLE the field holds as
+ *   HandleToLong gives it (kernel handles fit in 32 bits, also in 64-bit
+ *   processes); the driver signals it with SetEvent(LongToHandle(eventFd)).
+ *   The field stays an int, so the record is the same for Linux drivers.
  * - The operations may be called from any thread; the library serialises its
  *   requests with its own locks.
  */
@@ -109,7 +113,7 @@ typedef struct KxUsbInterfaceDetail {
 typedef struct KxUsbOverlapped {
     uint32_t offset;      /* zeroed by the caller */
     uint32_t offsetHigh;  /* zeroed by the caller */
-    int eventFd;          /* eventfd signalled on completion */
+    int eventFd;          /* event signalled on completion (see above) */
     uint32_t status;      /* driver's: result of the completed request */
     uint32_t bytes;       /* driver's: byte count of the completed request */
     uint32_t pending;     /* driver's: 1 while the request has not completed */

@@ -10,6 +10,7 @@ packages=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   clang libclang-rt-14-dev
   srecord binutils
+  g++-mingw-w64-x86-64-posix googletest wine64
   fonts-dejavu-core
   ccache
   dpkg-dev fakeroot file lintian man-db groff-base bash-completion

@@ -1,7 +1,5 @@
 #include "sim/SimUsbDriver.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 
 #include "kxlib/KxLib.h"
 #include "sim/RecentRecord.h"
+#include "sim/platform/SimEvent.h"
 
 namespace kxsim {
 
@@ -101,12 +100,9 @@ struct SimUsbDriver::State {
     static State& Of(void* context) { return *static_cast<State*>(context); }
 
     void Signal(KxUsbOverlapped* overlapped) {
-        if (!signalEvents || overlapped->eventFd <= 0) {
-            return;
+        if (signalEvents) {
+            SignalOverlappedEvent(*overlapped);
         }
-        const uint64_t one = 1;
-        ssize_t written = write(overlapped->eventFd, &one, sizeof one);
-        (void)written;
     }
 
     void Complete(KxUsbOverlapped* overlapped, uint32_t status, uint32_t bytes) {

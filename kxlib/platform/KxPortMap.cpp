@@ -4,9 +4,11 @@
 #include "kxlib/platform/KxSerialPort.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include "kxlib/platform/KxEnvironment.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ std::string PortName(uint32_t port) {
 
 std::string KxPortFromFile(const std::string& file, uint32_t port) {
     if (file.empty()) return {};
-    std::ifstream in(file);
+    // The name is UTF-8 text, whatever the system's own file names are.
+    std::ifstream in(std::filesystem::path(std::u8string(file.begin(), file.end())));
     const std::string wanted = PortName(port);
     std::string found;
     for (std::string line; std::getline(in, line);) {
@@ -41,8 +44,8 @@ std::string KxPortFromFile(const std::string& file, uint32_t port) {
 
 KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files) {
     const std::string variable = "KXLIB_" + PortName(port);
-    if (const char* value = std::getenv(variable.c_str()); value != nullptr && value[0] != '\0') {
-        return {value, KxPortSource::Variable};
+    if (const std::optional<std::string> value = KxEnvironmentValue(variable.c_str()); value && !value->empty()) {
+        return {*value, KxPortSource::Variable};
     }
     if (std::string path = KxPortFromFile(files.user, port); !path.empty()) {
         return {path, KxPortSource::UserFile};

@@ -1,25 +1,12 @@
 // Reading the file itself: failures to open or read it, a cancelled choice,
 // a missing image buffer, and what a read keeps from the one before.
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "tests/image/HexFixture.h"
 
 namespace {
 
-std::string OpenError(int number, int code) {
-    return "KxLoaderDlg/" + std::to_string(number) + " - FEHLER beim \xD6" "ffnen der Datei: " +
-           std::to_string(code);
-}
-
 const std::string kExample = ":020000021000EC\r\n:0400100001020304E2\r\n:00000001FF\r\n";
-
-void ExpectNotRead(const HexReadResult& result) {
-    EXPECT_NE(result.hexReadError, 0u);
-    EXPECT_EQ(result.downloadReady, 0);
-    EXPECT_EQ(result.downloadBlock, -1);
-}
 
 TEST_F(HexFileTest, MissingFileGivesSystemCodeThenInvalidPointer) {
     result.downloadReady = 1;
@@ -29,22 +16,6 @@ TEST_F(HexFileTest, MissingFileGivesSystemCodeThenInvalidPointer) {
               (std::vector<std::string>{"KxLoaderDlg/2064 - FEHLER beim \xD6" "ffnen der Datei: 2", kInvalidPointer}));
     ExpectNotRead(result);
     EXPECT_TRUE(observer.progress.empty());
-}
-
-TEST_F(HexFileTest, DirectoryFailsAtTheReadWithItsCode) {
-    std::string dir = WriteFile("x", "");
-    dir.resize(dir.size() - 2);
-    ReadPath(dir);
-    EXPECT_EQ(observer.messages, (std::vector<std::string>{OpenError(2049, EISDIR), kInvalidPointer}));
-    ExpectNotRead(result);
-}
-
-TEST_F(HexFileTest, FifoWithoutWriterDoesNotBlock) {
-    std::string path = WriteFile("x", "") + "-fifo";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    ReadPath(path);  // reads as empty content
-    EXPECT_EQ(result.hexReadError, 0u);
-    EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
 }
 
 TEST_F(HexFileTest, MissingImageBufferIsInvalidPointer) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
+#include "kxlib/platform/KxSystemUsb.h"
 
 namespace {
 
@@ -106,21 +106,24 @@ TEST_F(FrameTest, ChosenDriverComesBeforeTheEnvironment) {
     EXPECT_EQ(KxState().usbDriver, nullptr);
 }
 
-// Without a chosen table, real devices go through libusb unless the
-// variable asks for the simulated driver or for none.
-TEST_F(FrameTest, EnvironmentChoosesLibusbUnlessItSaysNone) {
+// Without a chosen table, real devices go through the system's driver
+// (libusb; none on Windows) unless the variable asks for the simulated
+// driver or for none.
+TEST_F(FrameTest, EnvironmentChoosesTheSystemDriverUnlessItSaysNone) {
     struct Case {
         const char* value;  // null: unset
-        bool libusb;
+        bool system;
     };
+    const bool systemHasOne = KxSystemUsbDriver() != nullptr;
     for (const Case& c : {Case{nullptr, true}, Case{"libusb", true}, Case{"", true}, Case{"none", false}}) {
         if (c.value == nullptr) {
             unsetenv("KXLIB_USB_DRIVER");
         } else {
             setenv("KXLIB_USB_DRIVER", c.value, 1);
         }
-        EXPECT_EQ(InitKxLib(), c.libusb ? 0u : KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << (c.value ? c.value : "unset");
-        EXPECT_EQ(KxState().usbDriver, c.libusb ? KxLibusbDriverOps() : nullptr) << (c.value ? c.value : "unset");
+        const bool bound = c.system && systemHasOne;
+        EXPECT_EQ(InitKxLib(), bound ? 0u : KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << (c.value ? c.value : "unset");
+        EXPECT_EQ(KxState().usbDriver, bound ? KxSystemUsbDriver() : nullptr) << (c.value ? c.value : "unset");
         ASSERT_EQ(CloseKxLib(), 0u);
     }
 }

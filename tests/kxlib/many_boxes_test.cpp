@@ -15,12 +15,12 @@
 
 #include "CommandFixture.h"
 #include "GatedUsbDriver.h"
+#include "LinksHere.h"
 #include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLib.h"
 #include "kxlib/platform/KxSleep.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
 #include "sim/VirtualRadioLink.h"
 
 namespace many_test {
@@ -105,6 +105,7 @@ void WaitForUsers(KxDeviceHandle handle, uint32_t count) {
 class ManyBoxesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KX_SKIP_WITHOUT_BOX_LINE();
         KxSetSleepHook(NoPause);
         boxA = BoxWithSerial(ProcessSerial(0));
         boxB = BoxWithSerial(ProcessSerial(1));
@@ -117,7 +118,7 @@ protected:
         pathA = driver.DevicePath(driver.AddDevice(UsbDeviceOf(boxA->Identity(), boxA)));
         driver.AddDevice(UsbDeviceOf(boxB->Identity(), boxB));
         pathL = driver.DevicePath(driver.AddDevice(UsbDeviceOf(linkIdentity, link)));
-        pty = std::make_unique<kxsim::VirtualBoxPty>(boxS);
+        pty = std::make_unique<testsys::BoxLine>(boxS);
         setenv("KXLIB_COM1", pty->SlavePath().c_str(), 1);
         StartLibrary();
     }
@@ -150,7 +151,7 @@ protected:
     GatedUsbDriver gate{driver.Ops()};
     std::shared_ptr<kxsim::VirtualBox> boxA, boxB, boxR, boxS;
     std::shared_ptr<kxsim::VirtualRadioLink> link;
-    std::unique_ptr<kxsim::VirtualBoxPty> pty;
+    std::unique_ptr<testsys::BoxLine> pty;
     std::string pathA, pathL;
     KxDeviceHandle a = nullptr, b = nullptr, r = nullptr, s = nullptr;
 };
@@ -304,7 +305,7 @@ TEST_F(ManyBoxesTest, ProgressCallbackMayAskButStartsNothing) {
 TEST_F(ManyBoxesTest, SerialOpenHoldsNoOtherBox) {
     auto slow = BoxWithSerial(0x00051011);
     slow->AddFault(kxsim::BoxCommand::TavoProbe, kxsim::Fault::Delay(700));
-    kxsim::VirtualBoxPty slowPty(slow);
+    testsys::BoxLine slowPty(slow);
     setenv("KXLIB_COM2", slowPty.SlavePath().c_str(), 1);
     auto open = std::async(std::launch::async, [] {
         uint32_t error = 1;

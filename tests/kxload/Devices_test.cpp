@@ -6,7 +6,7 @@
 
 #include "kxlib/KxLib.h"
 #include "sim/SimUsbDefaultDevices.h"
-#include "tests/kxlib/RawPty.h"
+#include "tests/kxlib/posix/RawPty.h"
 #include "tests/kxload/KxloadRun.h"
 
 namespace {

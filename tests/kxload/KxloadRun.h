@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "sim/DemoBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/TempDir.h"
 
 extern char** environ;

@@ -20,7 +20,7 @@
 #include "loader/RecordingView.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/ProcessSerial.h"
 
 namespace loadertest {

@@ -12,7 +12,7 @@
 #include "sim/DemoBox.h"
 #include "sim/VirtualRadioLink.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/ProcessSerial.h"
 
 #include <QApplication>

@@ -7,23 +7,9 @@
 
 #include "image/HexImage.h"
 #include "tools/kxload/output/Json.h"
+#include "tools/kxload/platform/ImageBuffer.h"
 
 namespace kxload {
-
-// The 16 MiB image buffer, in huge pages where the system offers them: a
-// short-lived process otherwise spends most of its time faulting in 4096
-// small pages.
-class ImageBuffer {
-public:
-    ImageBuffer();
-    ~ImageBuffer();
-    ImageBuffer(const ImageBuffer&) = delete;
-    ImageBuffer& operator=(const ImageBuffer&) = delete;
-    uint8_t* get() const { return bytes_; }
-
-private:
-    uint8_t* bytes_;
-};
 
 // Keeps the reader's messages; progress is not shown.
 class CollectingObserver : public HexReadObserver {

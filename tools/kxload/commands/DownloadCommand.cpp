@@ -36,10 +36,17 @@ int64_t MillisecondsSince(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
+// The last part of a UTF-8 path, in UTF-8: a narrow file name is not UTF-8
+// to the standard library on every system.
+std::string FileNameOf(const std::string& path) {
+    const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // The name field as the dialog builds it: at most 80 bytes, zero-padded.
 // Without --name the file's name serves.
 std::string NameField(const Options& options, const std::string& file) {
-    const std::string text = options.name ? *options.name : std::filesystem::path(file).filename().string();
+    const std::string text = options.name ? *options.name : FileNameOf(file);
     std::string field = Utf8ToCp1252(text).substr(0, KX_PROGRAM_NAME_SIZE);
     field.resize(KX_PROGRAM_NAME_SIZE, '\0');
     return field;

@@ -1,7 +1,6 @@
 // kxload list: the boxes answering on COM1..COM4 and the USB devices, with
 // the Tavo Interfaces that each VU Vede Vazi reaches by radio.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "tools/kxload/DeviceNameCache.h"
 #include "tools/kxload/output/Report.h"
 #include "tools/kxload/output/Text.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace kxload {
 
@@ -26,8 +26,7 @@ struct Listed {
 void FindSerialBoxes(std::vector<Listed>& found, Report& report) {
     for (uint32_t port = 1; port <= 4 && !Report::StopPending(); ++port) {
         char path[4096];
-        std::error_code missing;
-        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || !std::filesystem::exists(path, missing)) {
+        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || !PortPathExists(path)) {
             continue;
         }
         uint32_t error = 0;

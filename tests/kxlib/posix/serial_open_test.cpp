@@ -18,7 +18,7 @@
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxSerialLink.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 

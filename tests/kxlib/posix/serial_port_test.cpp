@@ -11,7 +11,7 @@
 
 #include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxSerialPort.h"
-#include "kxlib/RawPty.h"
+#include "kxlib/posix/RawPty.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxSerialLink.h"
-#include "kxlib/RawPty.h"
+#include "kxlib/posix/RawPty.h"
 #include "kxlib/platform/KxSerialPort.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
+#include "kxlib/FrameTestSupport.h"
 #include "TempDir.h"
 
 namespace {

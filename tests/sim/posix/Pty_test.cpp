@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace kxsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 #include <fcntl.h>
 #include <poll.h>
