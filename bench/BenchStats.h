@@ -38,8 +38,8 @@ inline Spread SpreadOf(std::vector<double> values) {
 // "min 1.200 / median 1.234 / max 1.300 s", each value times `scale`.
 inline std::string Describe(const Spread& spread, const char* unit, int decimals = 3, double scale = 1.0) {
     char text[160];
-    std::snprintf(text, sizeof text, "min %.*f / median %.*f / max %.*f %s", decimals, spread.min * scale, decimals,
-                  spread.median * scale, decimals, spread.max * scale, unit);
+    std::snprintf(text, sizeof text, "min %.*f / median %.*f / max %.*f%s%s", decimals, spread.min * scale, decimals,
+                  spread.median * scale, decimals, spread.max * scale, *unit ? " " : "", unit);
     return text;
 }
 
