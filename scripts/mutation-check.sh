@@ -14,19 +14,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# name | file | text as it is | text as changed | test program | gtest filter
+# name @ file @ text as it is @ text as changed @ test program @ gtest filter
 # The text must occur exactly once in the file.
 changes=(
-  "block-wait-longer|kxlib/KxDownloadSerial.cpp|kBlockAnswerTimeoutMs = 10000;|kBlockAnswerTimeoutMs = 30000;|slow_tests|*"
-  "block-wait-shorter|kxlib/KxDownloadSerial.cpp|kBlockAnswerTimeoutMs = 10000;|kBlockAnswerTimeoutMs = 7600;|slow_tests|*"
-  "first-identify-read-short|kxlib/KxSerialLink.cpp|kFirstAttemptReadMs = 1000;|kFirstAttemptReadMs = 200;|slow_tests|*"
-  "libusb-short-as-full|kxlib/platform/usb/KxLibusbRequests.cpp|bytes = done > 0 ? static_cast<uint32_t>(done) : 0;|bytes = done >= 0 ? length : 0;|usbfs_tests|*"
-  "crc-polynomial|kxlib/KxCrc16.cpp|kPolynomial = 0x1021;|kPolynomial = 0x1221;|kxlib_tests|*"
-  "block-repetitions|kxlib/KxDownload.cpp|kBlockRepetitions = 3;|kBlockRepetitions = 4;|kxlib_tests|*"
-  "hex-checksum-line|image/HexDecoder.cpp|if (checksum != expected) {|if (checksum != expected && false) {|image_tests|*"
-  "hex-checksum-data-run|image/HexDecoder.cpp|static_cast<uint8_t>(sum + checksum) != 0)|static_cast<uint8_t>(sum + checksum + 1) != 0)|image_tests|*"
-  "fit-end-boundary|image/MemoryBlockFit.cpp|if (imageMax > blocks.*rule.end)|if (imageMax >= blocks.*rule.end)|image_tests|*"
-  "usb-reply-one-short|kxlib/KxCommandLink.cpp|bytesReturned >= reply.size()|bytesReturned + 1 >= reply.size()|kxlib_tests|*"
+  "block-wait-longer@kxlib/KxDownloadSerial.cpp@kBlockAnswerTimeoutMs = 10000;@kBlockAnswerTimeoutMs = 30000;@slow_tests@*"
+  "block-wait-shorter@kxlib/KxDownloadSerial.cpp@kBlockAnswerTimeoutMs = 10000;@kBlockAnswerTimeoutMs = 7600;@slow_tests@*"
+  "first-identify-read-short@kxlib/KxSerialLink.cpp@kFirstAttemptReadMs = 1000;@kFirstAttemptReadMs = 200;@slow_tests@*"
+  "libusb-short-as-full@kxlib/platform/usb/KxLibusbRequests.cpp@bytes = done > 0 ? static_cast<uint32_t>(done) : 0;@bytes = done >= 0 ? length : 0;@usbfs_tests@*"
+  "crc-polynomial@kxlib/KxCrc16.cpp@kPolynomial = 0x1021;@kPolynomial = 0x1221;@kxlib_tests@*"
+  "block-repetitions@kxlib/KxDownload.cpp@kBlockRepetitions = 3;@kBlockRepetitions = 4;@kxlib_tests@*"
+  "hex-checksum-any-line@image/HexDecoder.cpp@if (checksum != expected) {@if (checksum != expected && false) {@image_tests@*"
+  "hex-checksum-data-line@image/HexDecoder.cpp@|| static_cast<uint8_t>(sum + checksum) != 0)@|| (static_cast<uint8_t>(sum + checksum) != 0 && false))@image_tests@*"
+  "fit-end-boundary@image/MemoryBlockFit.cpp@if (imageMax > blocks.*rule.end)@if (imageMax >= blocks.*rule.end)@image_tests@*"
+  "usb-reply-one-short@kxlib/KxCommandLink.cpp@bytesReturned >= reply.size()@bytesReturned + 1 >= reply.size()@kxlib_tests@*"
 )
 
 build=build
@@ -43,7 +43,7 @@ done
 
 if $list; then
   for change in "${changes[@]}"; do
-    IFS='|' read -r name file _ _ program _ <<<"$change"
+    IFS='@' read -r name file _ _ program _ <<<"$change"
     printf '%-28s %-42s %s\n' "$name" "$file" "$program"
   done
   exit 0
@@ -96,7 +96,7 @@ caught=0
 survived=0
 untried=0
 for change in "${changes[@]}"; do
-  IFS='|' read -r name file from to program filter <<<"$change"
+  IFS='@' read -r name file from to program filter <<<"$change"
   if ((${#only[@]})) && [[ ! " ${only[*]} " == *" $name "* ]]; then
     continue
   fi
@@ -130,11 +130,11 @@ for change in "${changes[@]}"; do
   printf '%-28s %s  [%ds]\n' "$name" "$verdict" $((SECONDS - start))
   # The tests that noticed, by name.
   grep -h '^\[  FAILED  \] [A-Za-z]' "$log".[01] | sed 's/^\[  FAILED  \] /    /; s/ (.*//; s/, where GetParam.*//' |
-    sort -u || true
+    sort -u | awk 'NR <= 6 { print } END { if (NR > 6) printf "    and %d more\n", NR - 6 }' || true
 done
 
 # Leave the build matching the restored sources.
-touched=$(printf '%s\n' "${changes[@]}" | cut -d'|' -f5 | sort -u)
+touched=$(printf '%s\n' "${changes[@]}" | cut -d'@' -f5 | sort -u)
 cmake --build "$build" --target $touched -j "$(nproc)" >/dev/null 2>&1 || true
 
 echo "caught $caught, survived $survived, not tried $untried"
