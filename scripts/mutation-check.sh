@@ -20,7 +20,7 @@ changes=(
   "block-wait-longer@kxlib/KxDownloadSerial.cpp@kBlockAnswerTimeoutMs = 10000;@kBlockAnswerTimeoutMs = 30000;@slow_tests@*"
   "block-wait-shorter@kxlib/KxDownloadSerial.cpp@kBlockAnswerTimeoutMs = 10000;@kBlockAnswerTimeoutMs = 7600;@slow_tests@*"
   "first-identify-read-short@kxlib/KxSerialLink.cpp@kFirstAttemptReadMs = 1000;@kFirstAttemptReadMs = 200;@slow_tests@*"
-  "libusb-short-as-full@kxlib/platform/usb/KxLibusbRequests.cpp@bytes = done > 0 ? static_cast<uint32_t>(done) : 0;@bytes = done >= 0 ? length : 0;@usbfs_tests@*"
+  "libusb-short-as-full@kxlib/platform/posix/usb/KxLibusbRequests.cpp@bytes = done > 0 ? static_cast<uint32_t>(done) : 0;@bytes = done >= 0 ? length : 0;@usbfs_tests@*"
   "crc-polynomial@kxlib/KxCrc16.cpp@kPolynomial = 0x1021;@kPolynomial = 0x1221;@kxlib_tests@*"
   "block-repetitions@kxlib/KxDownload.cpp@kBlockRepetitions = 3;@kBlockRepetitions = 4;@kxlib_tests@*"
   "hex-checksum-any-line@image/HexDecoder.cpp@if (checksum != expected) {@if (checksum != expected && false) {@image_tests@*"

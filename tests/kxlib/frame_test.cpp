@@ -13,7 +13,7 @@
 
 #include "FrameTestSupport.h"
 #include "WatchedCall.h"
-#include "kxlib/platform/usb/KxLibusbDriver.h"
+#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kxlib/KxLibState.h"
-#include "kxlib/platform/usb/KxLibusbDriver.h"
+#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 #include "sim/VirtualRadioLink.h"
 #include "usbfs/ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
