@@ -111,6 +111,8 @@ const WaitCase kCases[] = {
     // The later probes go unanswered, so the late answer is the only one.
     {"FirstIdentificationReadPast", Stage::Open, 1000, BoxCommand::TavoProbe,
      {Fault::Delay(1150), Fault::Silence(), Fault::Silence()}, OpenOnALaterProbe, 0, false},
+    // Every read after the first identification attempt waits 200 ms; the
+    // device information of the open stands for them.
     {"LaterReadInside", Stage::Open, 200, BoxCommand::DeviceInfo, {Fault::Delay(100)}, Open, 0, true},
     {"LaterReadPast", Stage::Open, 200, BoxCommand::DeviceInfo, {Fault::Delay(450)}, Open,
      KXLIB_ERR_READ_COM_NOTHING, false},
