@@ -125,6 +125,10 @@ public:
 // KXLIB_ERR_LIB_IS_NOT_INITIALIZED or KXLIB_ERR_UNKNOWN_DEVICE_HANDLE.
 uint32_t ValidateKxHandle(KxDeviceHandle handle);
 
+// True for a slot of usbSlots (a handle that ValidateKxHandle accepted is a
+// USB or a COM slot).
+bool KxIsUsbSlot(const KxDeviceSlot* slot);
+
 // Closes one slot (library lock held by the caller).
 uint32_t CloseKxDevice(KxDeviceSlot* slot);
 

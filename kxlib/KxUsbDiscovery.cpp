@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxlib/KxUsbChange.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 
@@ -267,7 +268,11 @@ uint32_t InitKxUsbDeviceList(void) {
         return KXLIB_ERR_SOME_DEVICES_ARE_OPEN;
     }
     uint32_t result = CloseKxDeviceGroup(1);
-    if (result != 0 || (result = TakeDeviceInterfaceSet()) != 0) {
+    if (result != 0) {
+        return result;
+    }
+    KxUsbChangeWatch();  // from here on no plugging goes unnoticed; a driver that cannot tell is fine
+    if ((result = TakeDeviceInterfaceSet()) != 0) {
         return result;
     }
     for (KxDeviceSlot& slot : state.usbSlots) {
