@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "kxlib/KxUsbDriver.h"
@@ -30,6 +31,9 @@ using KxLibusbTimeouts = std::array<uint8_t, 8>;
 constexpr uint32_t kKxLibusbDefaultWaitMs = 5000;
 
 struct KxLibusbDevice {
+    // Held around each request on the device: requests to one device pass
+    // one at a time, those to other devices go side by side.
+    std::mutex requests;
     std::shared_ptr<KxLibusbContext> context;
     libusb_device_handle* handle = nullptr;
     bool claimed = false;     // configuration 1 active and interface 0 claimed
