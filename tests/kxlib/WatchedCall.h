@@ -39,7 +39,8 @@ public:
               returnedBeforeRelease_.store(!released_.load());
               result_ = result;
               done_.store(true);
-          }) {}
+          }),
+          id_(thread_.get_id()) {}
     ~WatchedCall() {
         if (thread_.joinable()) thread_.join();
     }
@@ -67,6 +68,9 @@ public:
 
     bool Returned() const { return done_.load(); }
 
+    // The thread the call runs on (also after Get).
+    std::thread::id Thread() const { return id_; }
+
     // The test is about to let the call go on (release the lock it holds).
     void Releasing() { released_.store(true); }
 
@@ -85,6 +89,7 @@ private:
     std::atomic<bool> done_{false};
     std::optional<Result> result_;
     std::thread thread_;
+    std::thread::id id_;
 };
 
 }  // namespace frame_test
