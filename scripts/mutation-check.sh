@@ -78,12 +78,25 @@ replace_once() {
   ' "$1"
 }
 
-# Runs a test program in two shards side by side; 0 when every test passed.
+# The full names of the tests of program $1 that filter $2 selects.
+test_names() {
+  "$1" --gtest_filter="$2" --gtest_list_tests |
+    awk '/^[^ ]/ { suite = $1; next } { print suite $1 }'
+}
+
+# Runs a test program in two halves side by side; 0 when every test passed.
+# The halves are given by name, not by GoogleTest's sharding variables, which
+# a test that starts its own program again would hand on to that child.
 run_tests() {
-  local program="$1" filter="$2" log="$3" status=0 pids=()
-  for shard in 0 1; do
-    GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard timeout 900 \
-      "$program" --gtest_filter="$filter" --gtest_brief=1 >"$log.$shard" 2>&1 &
+  local program="$1" filter="$2" log="$3" status=0 pids=() names
+  mapfile -t names < <(test_names "$program" "$filter")
+  # A program that cannot even list its tests runs as a whole, and fails.
+  ((${#names[@]})) || names=("$filter")
+  for half in 0 1; do
+    local chosen=()
+    for ((i = half; i < ${#names[@]}; i += 2)); do chosen+=("${names[i]}"); done
+    ((${#chosen[@]})) || continue
+    timeout 900 "$program" --gtest_filter="$(IFS=:; echo "${chosen[*]}")" --gtest_brief=1 >"$log.$half" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do
