@@ -13,6 +13,7 @@ C_TYPES = {
     "const char*": ctypes.c_char_p,
     "char*": ctypes.c_char_p,
     "KxDeviceHandle": _native.KxDeviceHandle,
+    "KxDeviceHandle*": ctypes.POINTER(_native.KxDeviceHandle),
     "uint8_t*": ctypes.POINTER(ctypes.c_uint8),
     "const uint8_t*": ctypes.POINTER(ctypes.c_uint8),
     "uint32_t*": ctypes.POINTER(ctypes.c_uint32),

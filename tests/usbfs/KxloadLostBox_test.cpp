@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/ChildProcess.h"
 #include "tests/TempDir.h"
+#include "tests/ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {
