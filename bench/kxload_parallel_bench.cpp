@@ -5,7 +5,10 @@
 // shared, so N downloads should take about as long as one.  Goal for N = 4:
 // at most 1.1 times the time of one.
 //
-//   kxload_parallel_bench [N, default 4] [image size in bytes, default 16384] [runs, default 3]
+// The two cases run in turn (one box, then N boxes, ...); the ratio is shown
+// pair by pair and as the least, median and most of the pairs.
+//
+//   kxload_parallel_bench [N, default 4] [image size in bytes, default 16384] [runs, default 5]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +21,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "bench/BenchStats.h"
 
 namespace {
 
@@ -106,7 +111,7 @@ std::string WriteImage(size_t size) {
 int main(int argc, char** argv) {
     const size_t boxCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 4;
     const size_t size = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 16384;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int runs = static_cast<int>(bench::CountArgument(argc, argv, 3, bench::kDefaultRuns, 1000));
     const std::string file = WriteImage(size);
     std::vector<Box> boxes;
     for (size_t i = 0; i < boxCount; ++i) boxes.push_back(StartBox());
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
     const double wire = (size + 127) / 128 * (134.0 + 3.0) * 10 / 38400;
     std::printf("%zu bytes (%zu blocks) at 38400 baud; the wire alone needs %.2f s\n", size, (size + 127) / 128,
                 wire);
-    std::vector<double> ratios;
+    std::vector<double> ones, manys;
     for (int run = 0; run < runs; ++run) {
         const double one = TimeDownloads(file, boxes, 1);
         const double many = TimeDownloads(file, boxes, boxCount);
@@ -122,7 +127,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a download failed\n");
             break;
         }
-        ratios.push_back(many / one);
+        ones.push_back(one);
+        manys.push_back(many);
         std::printf("run %d: one box %.2f s, %zu boxes in parallel %.2f s, ratio %.3f\n", run + 1, one, boxCount,
                     many, many / one);
     }
@@ -131,8 +137,10 @@ int main(int argc, char** argv) {
         waitpid(box.pid, nullptr, 0);
     }
     std::remove(file.c_str());
-    if (ratios.empty()) return 1;
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio %zu boxes / one box: %.3f (goal: at most 1.1)\n", boxCount, ratios[ratios.size() / 2]);
+    if (ones.empty()) return 1;
+    std::printf("one box: %s; %zu boxes: %s\n", bench::Describe(bench::SpreadOf(ones), "s", 2).c_str(), boxCount,
+                bench::Describe(bench::SpreadOf(manys), "s", 2).c_str());
+    std::printf("ratio %zu boxes / one box, pair by pair: %s (goal: at most 1.1)\n", boxCount,
+                bench::Describe(bench::SpreadOf(bench::PairRatios(manys, ones)), "", 3).c_str());
     return 0;
 }

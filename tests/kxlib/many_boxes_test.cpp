@@ -16,8 +16,10 @@
 #include "CommandFixture.h"
 #include "GatedUsbDriver.h"
 #include "LinksHere.h"
+#include "WatchedCall.h"
 #include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLib.h"
+#include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxSleep.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
@@ -85,19 +87,6 @@ Running Start(std::function<uint32_t()> call) {
     });
     const std::thread::id thread = id.get();
     return {std::move(result), thread};
-}
-
-// Until the slot has `count` users: the commands have started and wait for its box.
-void WaitForUsers(KxDeviceHandle handle, uint32_t count) {
-    for (int i = 0; i < 30000; ++i) {
-        {
-            KxLibraryLock lock;
-            if (KxSlotUsers(*handle) >= count) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Gives the last one the moment it needs to reach the box lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // Two boxes directly on USB, a VU Vede Vazi with a box on sub-channel 3, and a
@@ -202,12 +191,16 @@ TEST_F(ManyBoxesTest, CommandsToOneBoxTakeTurns) {
         gate.Close(c.path, 8);  // held in the middle of the download
         Running download = Start([&] { return Download(handle, image, "Turns"); });
         ASSERT_TRUE(gate.WaitUntilHeld());
-        Running read = Start([&] { return ReadMemory(handle); });
-        WaitForUsers(handle, 2);
+        frame_test::WatchedCall<uint32_t> read([&] { return ReadMemory(handle); });
+        ASSERT_TRUE(read.WaitUntilAsleepOrReturned());
+        EXPECT_FALSE(read.Returned()) << "returned while the download ran";
+        EXPECT_EQ(gate.HeldCount(), 1u) << "reached the box while the download held it";
+        read.Releasing();
         gate.Open();
         EXPECT_EQ(download.result.get(), 0u);
-        EXPECT_EQ(read.result.get(), 0u);
-        EXPECT_TRUE(TookTurns(gate.Requests(), c.path, download.thread, read.thread));
+        EXPECT_EQ(read.Get(), 0u);
+        EXPECT_FALSE(read.ReturnedBeforeRelease());
+        EXPECT_TRUE(TookTurns(gate.Requests(), c.path, download.thread, read.Thread()));
         EXPECT_EQ(c.box->PeekRange(kFlash2Start, image.size()), image);
     }
 }
@@ -234,13 +227,16 @@ TEST_F(ManyBoxesTest, ClosingWaitsForTheRunningDownload) {
         gate.Close(pathA, 8);
         Running download = Start([&] { return Download(a, image, "Whole"); });
         ASSERT_TRUE(gate.WaitUntilHeld());
-        Running close = Start(c.call);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(close.result.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        frame_test::WatchedCall<uint32_t> close(c.call);
+        ASSERT_TRUE(close.WaitUntilAsleepOrReturned());
+        EXPECT_FALSE(close.Returned()) << "returned while the download ran";
+        EXPECT_EQ(gate.HeldCount(), 1u) << "reached the box while the download held it";
+        close.Releasing();
         gate.Open();
         EXPECT_EQ(download.result.get(), 0u);
-        EXPECT_EQ(close.result.get(), c.result);
-        EXPECT_TRUE(TookTurns(gate.Requests(), pathA, download.thread, close.thread));
+        EXPECT_EQ(close.Get(), c.result);
+        EXPECT_FALSE(close.ReturnedBeforeRelease());
+        EXPECT_TRUE(TookTurns(gate.Requests(), pathA, download.thread, close.Thread()));
         EXPECT_EQ(boxA->PeekRange(kFlash2Start, image.size()), image);
         EXPECT_EQ(boxA->Program(kxsim::kFlash2).NameText(), "Whole");
     }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "WaitBound.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxSerialLink.h"
 #include "sim/VirtualBox.h"
@@ -332,7 +333,7 @@ TEST_F(SerialOpenTest, BoxVanishingDuringIdentificationFailsAtOnce)
     uint32_t error = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Open(1, KX_TAVO_IF_COM, error), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no read waits its time-out";
+    EXPECT_LE(std::chrono::steady_clock::now() - start, kxtest::kAtOnce) << "no read waits its time-out";
     EXPECT_EQ(error, KXLIB_ERR_DEVICE_NOT_FOUND);
     EXPECT_EQ(com(1).identifyAttempts, 3u);
     ExpectReleased(1);
@@ -402,7 +403,7 @@ TEST_F(SerialOpenTest, VanishedBoxFailsReadsAndThePortOpensAgain)
     uint8_t reply[14];
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KxComRead(handle, sizeof reply, reply, 10000), KXLIB_ERR_READ_COM);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "fails at once";
+    EXPECT_LE(std::chrono::steady_clock::now() - start, kxtest::kAtOnce) << "fails at once";
     EXPECT_EQ(CloseAllKxDevices(), 0u);
 
     UseBox(BoxKind::TavoInterface);

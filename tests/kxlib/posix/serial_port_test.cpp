@@ -1,6 +1,7 @@
 // The POSIX serial port layer against real pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "WaitBound.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxSerialPort.h"
 #include "kxlib/posix/RawPty.h"
@@ -180,7 +182,7 @@ TEST_F(SerialPortTest, ReadWaitsTheWholeConstantForMissingBytes)
     EXPECT_EQ(KxSerialPortRead(port, buffer, sizeof buffer), 2);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, milliseconds(300)) << "no early return while time remains";
-    EXPECT_LT(elapsed, milliseconds(5000));
+    EXPECT_LE(elapsed, kxtest::WaitBound(milliseconds(300)));
     EXPECT_EQ(buffer[0], 0x5E);
     EXPECT_EQ(buffer[1], 0x03);
 
@@ -192,20 +194,22 @@ TEST_F(SerialPortTest, ReadCollectsPiecesAndReturnsOnceComplete)
 {
     SetReadConstant(20000);
     const std::vector<uint8_t> reply{0xFD, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    std::atomic<Clock::rep> lastSent{0};
     std::thread box([&] {
         for (uint8_t byte : reply) {
-            pty.Send({byte});
             std::this_thread::sleep_for(milliseconds(5));  // a slow sender, byte by byte
+            lastSent.store(Clock::now().time_since_epoch().count());
+            pty.Send({byte});
         }
     });
     std::vector<uint8_t> got(reply.size());
-    const auto start = Clock::now();
     const long n = KxSerialPortRead(port, got.data(), got.size());
-    const auto elapsed = Clock::now() - start;
+    const auto returned = Clock::now();
     box.join();
     EXPECT_EQ(n, long(reply.size()));
     EXPECT_EQ(got, reply);
-    EXPECT_LT(elapsed, milliseconds(15000)) << "returns when complete, not at the constant";
+    EXPECT_LE(returned - Clock::time_point(Clock::duration(lastSent.load())), kxtest::kAtOnce)
+        << "returns when complete, not at the constant";
 }
 
 TEST_F(SerialPortTest, DiscardDropsWaitingBytesOnly)
@@ -229,7 +233,7 @@ TEST_F(SerialPortTest, VanishedDeviceFailsAtOnce)
     const auto start = Clock::now();
     EXPECT_EQ(KxSerialPortRead(port, buffer, sizeof buffer), -1);
     EXPECT_EQ(KxSerialPortRead(port, buffer, sizeof buffer), -1) << "and again, without waiting";
-    EXPECT_LT(Clock::now() - start, milliseconds(15000));
+    EXPECT_LE(Clock::now() - start, kxtest::kAtOnce);
     const uint8_t frame[2] = {0xF0, 0x02};
     EXPECT_FALSE(KxSerialPortWrite(port, frame, sizeof frame));
 }
@@ -240,7 +244,9 @@ TEST_F(SerialPortTest, WriteGivesUpOnAPeerThatTakesNothing)
     const std::vector<uint8_t> flood(1 << 20, 0x55);
     const auto start = Clock::now();
     EXPECT_FALSE(KxSerialPortWrite(port, flood.data(), flood.size()));
-    EXPECT_LT(Clock::now() - start, milliseconds(20000));
+    // The write gives up after 2 s without progress.  A pty takes one more
+    // piece when the first of them ends, so the write waits out two.
+    EXPECT_LE(Clock::now() - start, kxtest::WaitBound(milliseconds(2 * 2000)));
 }
 
 TEST_F(SerialPortTest, VanishingMidReadEndsTheWait)
@@ -253,7 +259,7 @@ TEST_F(SerialPortTest, VanishingMidReadEndsTheWait)
     uint8_t buffer[5];
     const auto start = Clock::now();
     EXPECT_EQ(KxSerialPortRead(port, buffer, sizeof buffer), -1);
-    EXPECT_LT(Clock::now() - start, milliseconds(15000));
+    EXPECT_LE(Clock::now() - start, kxtest::kAtOnce);
     box.join();
 }
 

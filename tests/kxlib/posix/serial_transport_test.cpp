@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitBound.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxSerialLink.h"
 #include "kxlib/posix/RawPty.h"
@@ -78,7 +79,7 @@ TEST_F(SerialTransportTest, ReadTimeoutGivesAttemptsOf200Ms)
         EXPECT_EQ(KxComRead(slot, 1, &byte, timeoutMs), KXLIB_ERR_READ_COM_NOTHING) << timeoutMs;
         const auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, milliseconds(waitsAtLeast)) << timeoutMs;
-        EXPECT_LT(elapsed, milliseconds(waitsAtLeast + 5000)) << timeoutMs;
+        EXPECT_LE(elapsed, kxtest::WaitBound(milliseconds(waitsAtLeast))) << timeoutMs;
     }
 }
 
@@ -102,7 +103,7 @@ TEST_F(SerialTransportTest, VanishedDeviceFailsEveryCallAtOnce)
     uint8_t buffer[3];
     const auto start = Clock::now();
     EXPECT_EQ(KxComRead(slot, sizeof buffer, buffer, 10000), KXLIB_ERR_READ_COM);
-    EXPECT_LT(Clock::now() - start, milliseconds(5000)) << "no waiting out 50 attempts";
+    EXPECT_LE(Clock::now() - start, kxtest::kAtOnce) << "no waiting out 50 attempts";
     const uint8_t frame[] = {0xF0, 0x02};
     EXPECT_EQ(KxComWrite(slot, sizeof frame, frame), KXLIB_ERR_WRITE_COM);
     EXPECT_EQ(CloseAllKxDevices(), 0u) << "the port still closes cleanly";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitBound.h"
 #include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace kxsim {
@@ -87,7 +88,7 @@ TEST(VirtualBoxPty, HangUpEndsTheHostsReadsAndRemovesThePath) {
     const auto before = Clock::now();
     EXPECT_TRUE(host.Read(1).empty());
     EXPECT_TRUE(host.Ended());  // at once, not after the read's deadline
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(4));
+    EXPECT_LE(Clock::now() - before, kxtest::kAtOnce);
     struct stat info;
     EXPECT_NE(stat(pty.SlavePath().c_str(), &info), 0);
 }
