@@ -155,7 +155,8 @@ typedef struct KxUsbDriverOps {
     /* Optional (NULL when the driver cannot tell).  From now until
      * unwatchChanges, calls notify(notifyContext) after each USB device that
      * was plugged in or pulled out, from any thread and holding no lock that
-     * its other operations take.  0, or a result code when it cannot watch. */
+     * its other operations take, but never from within watchChanges itself.
+     * 0, or a result code when it cannot watch. */
     uint32_t (*watchChanges)(void* context, void (*notify)(void* notifyContext), void* notifyContext);
     /* Stops watching; once it returns, notify runs no more. */
     void (*unwatchChanges)(void* context);

@@ -181,8 +181,6 @@ void SimUsbDirectory::StartWatching() {
         return;
     }
     watcher_ = std::thread([this, inotify, stop = stopEvent_] { Watch(inotify, stop); });
-    // What changed before the watch began counts as well.
-    Refresh();
 }
 
 void SimUsbDirectory::StopWatching() {
@@ -196,7 +194,11 @@ void SimUsbDirectory::StopWatching() {
     stopEvent_ = -1;
 }
 
+// Refreshes first, so that what changed before the watch began counts as
+// well: on this thread, since the watcher told of it may be waiting for the
+// caller of StartWatching.
 void SimUsbDirectory::Watch(int inotify, int stop) {
+    Refresh();
     pollfd ready[2] = {{inotify, POLLIN, 0}, {stop, POLLIN, 0}};
     char events[4096];
     while (poll(ready, 2, -1) >= 0 && (ready[1].revents & POLLIN) == 0) {
