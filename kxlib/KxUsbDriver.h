@@ -165,6 +165,13 @@ typedef struct KxUsbDriverOps {
      * it or, with handle NULL, by its device path.  0 when it is there,
      * KXLIB_ERR_DEVICE_NOT_PRESENT when it is gone. */
     uint32_t (*devicePresent)(void* context, KxUsbHandle handle, const char* path);
+    /* Optional (NULL: the library keeps a device to one open by a named lock
+     * of its own).  Makes an open handle the one holder of its device on the
+     * whole machine, before the device is configured: 0;
+     * KXLIB_ERR_USB_DEVICE_IS_IN_USE while another handle, of any process,
+     * holds it or another program uses it; else the driver's error.  The hold
+     * ends when the handle is closed, also when its process ends. */
+    uint32_t (*holdDevice)(void* context, KxUsbHandle handle);
 } KxUsbDriverOps;
 
 #ifdef __cplusplus

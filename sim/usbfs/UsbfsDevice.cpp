@@ -54,8 +54,8 @@ struct UsbfsDevice::Urb {
     usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 };
 
-UsbfsDevice::UsbfsDevice(SimUsbDeviceSpec description)
-    : description_(std::move(description)), handler_(umockdev_ioctl_base_new()) {
+UsbfsDevice::UsbfsDevice(SimUsbDeviceSpec description, uint8_t address)
+    : description_(std::move(description)), address_(address), handler_(umockdev_ioctl_base_new()) {
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
     g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnClientVanished), this);
     worker_ = std::thread([this] { RunWorker(); });
@@ -106,6 +106,7 @@ gboolean UsbfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
     }
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: device.Capabilities(client, arg); break;
+    case USBDEVFS_CONNECTINFO: device.ConnectInfo(client, arg); break;
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_DISCONNECT_CLAIM: device.Claim(client, arg); break;
     case USBDEVFS_RELEASEINTERFACE: device.Release(client, arg); break;
@@ -132,6 +133,17 @@ void UsbfsDevice::OnClientVanished(UMockdevIoctlBase*, UMockdevIoctlClient* clie
 void UsbfsDevice::Capabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     UMockdevIoctlData* value = Pointee(arg, sizeof(uint32_t));
     std::memcpy(value->data, &kCapabilities, sizeof kCapabilities);
+    Done(client);
+    g_object_unref(value);
+}
+
+// The address, and full speed.
+void UsbfsDevice::ConnectInfo(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    UMockdevIoctlData* value = Pointee(arg, sizeof(usbdevfs_connectinfo));
+    usbdevfs_connectinfo info{};
+    info.devnum = address_;
+    info.slow = 0;
+    std::memcpy(value->data, &info, sizeof info);
     Done(client);
     g_object_unref(value);
 }

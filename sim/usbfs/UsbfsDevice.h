@@ -23,7 +23,8 @@ namespace kxsim {
 
 class UsbfsDevice {
 public:
-    explicit UsbfsDevice(SimUsbDeviceSpec description);
+    // `address` is the one the bus gave the device.
+    UsbfsDevice(SimUsbDeviceSpec description, uint8_t address);
     ~UsbfsDevice();
     UsbfsDevice(const UsbfsDevice&) = delete;
     UsbfsDevice& operator=(const UsbfsDevice&) = delete;
@@ -44,6 +45,7 @@ private:
 
     // Each answers one request and completes it; called with mutex_ held.
     void Capabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void ConnectInfo(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void Claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void Release(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void SetConfiguration(UMockdevIoctlClient* client);
@@ -55,6 +57,7 @@ private:
     void RunWorker();
 
     const SimUsbDeviceSpec description_;
+    const uint8_t address_;
     UMockdevIoctlBase* handler_;
     mutable std::mutex mutex_;
     std::condition_variable work_;

@@ -1,9 +1,11 @@
 #include "kxlib/platform/usb/KxLibusbDriver.h"
 
+#include <fcntl.h>
 #include <libusb.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -82,20 +84,29 @@ uint32_t NewContext(std::shared_ptr<KxLibusbContext>& context) {
     return 0;
 }
 
-// The device behind a usbfs node path, opened; null when none is there.
-uint32_t OpenNode(libusb_context* context, const std::string& path, libusb_device_handle** handle) {
-    libusb_device** devices = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &devices);
-    if (count < 0) return KxLibusbResult(static_cast<int>(count));
-    uint32_t result = KX_SYSERR_FILE_NOT_FOUND;
-    for (ssize_t i = 0; i < count; ++i) {
-        if (NodePath(devices[i]) == path) {
-            result = KxLibusbResult(libusb_open(devices[i], handle));
-            break;
-        }
+uint32_t OpenError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return KX_SYSERR_ACCESS_DENIED;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return KX_SYSERR_FILE_NOT_FOUND;
+    default: return KX_SYSERR_GEN_FAILURE;
     }
-    libusb_free_device_list(devices, 1);
-    return result;
+}
+
+// The device behind a usbfs node path: the node opened here, so that its
+// descriptor can carry the device's lock (KxLibusbHold), and libusb's handle
+// over it.
+uint32_t OpenNode(libusb_context* context, const std::string& path, int& node, libusb_device_handle** handle) {
+    node = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (node < 0) return OpenError(errno);
+    if (const int result = libusb_wrap_sys_device(context, node, handle); result != 0) {
+        close(node);
+        node = -1;
+        return result == LIBUSB_ERROR_IO ? KX_SYSERR_FILE_NOT_FOUND : KxLibusbResult(result);  // IO: no device behind the node
+    }
+    return 0;
 }
 
 void Signal(int eventFd) {
@@ -132,8 +143,9 @@ struct Driver {
             if (const uint32_t result = NewContext(context)) return result;
         }
         libusb_device_handle* handle = nullptr;
-        if (const uint32_t result = OpenNode(context->context, path, &handle)) return result;
-        device = std::make_shared<KxLibusbDevice>(context, handle);
+        int node = -1;
+        if (const uint32_t result = OpenNode(context->context, path, node, &handle)) return result;
+        device = std::make_shared<KxLibusbDevice>(context, node, handle);
         devices[path] = device;
         return 0;
     }
@@ -221,6 +233,7 @@ uint32_t OpCloseHandle(void*, KxUsbHandle handle) {
     KxLibusbView* view = driver.FindView(handle);
     if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
     if (view->endpoint != 0) view->device->boundPipes -= 1;
+    KxLibusbEndHold(*view);
     driver.views.erase(reinterpret_cast<uintptr_t>(handle));
     std::erase_if(driver.devices, [](const auto& entry) { return entry.second.expired(); });
     return 0;
@@ -261,6 +274,13 @@ uint32_t OpCancel(void*, KxUsbHandle handle) {
     Driver& driver = TheDriver();
     std::lock_guard lock(driver.mutex);
     return driver.FindView(handle) != nullptr ? 0 : KX_SYSERR_INVALID_HANDLE;
+}
+
+uint32_t OpHoldDevice(void*, KxUsbHandle handle) {
+    Driver& driver = TheDriver();
+    std::lock_guard lock(driver.mutex);
+    KxLibusbView* view = driver.FindView(handle);
+    return view != nullptr ? KxLibusbHold(*view) : KX_SYSERR_INVALID_HANDLE;
 }
 
 uint32_t OpWatchChanges(void*, void (*notify)(void*), void* notifyContext) {
@@ -312,6 +332,7 @@ constexpr KxUsbDriverOps kOps = {
     OpWatchChanges,
     OpUnwatchChanges,
     OpDevicePresent,
+    OpHoldDevice,
 };
 
 }  // namespace
