@@ -1,7 +1,6 @@
 // Closing a device slot: releases every handle the open acquired and leaves
 // the slot's data in place, so that the same handle can be opened again.
 #include <atomic>
-#include <cerrno>
 
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxUsbLink.h"
@@ -18,9 +17,9 @@ void Keep(uint32_t& first, uint32_t result) {
 
 uint32_t CloseComSlot(KxDeviceSlot& slot) {
     if (slot.comHandle == nullptr) return 0;
-    const int error = KxSerialPortClose(slot.comHandle);
+    const uint32_t error = KxSerialPortClose(slot.comHandle);
     slot.comHandle = nullptr;
-    return (error == 0 || error == EBADF) ? 0 : KXLIB_ERR_CLOSE_COM;
+    return (error == 0 || error == KX_SYSERR_INVALID_HANDLE) ? 0 : KXLIB_ERR_CLOSE_COM;
 }
 
 // One driver request of the close; an unplugged device counts as success.
@@ -65,7 +64,7 @@ uint32_t CloseUsbHandle(KxUsbHandle& handle) {
 // the next open must not try to unbind a pipe it no longer has.
 uint32_t CloseUsbHandles(KxDeviceSlot& slot) {
     uint32_t first = 0;
-    if (KxEventClose(slot.readOverlapped.eventFd) != 0) Keep(first, KXLIB_ERR_CLOSE_DEVICE);
+    if (KxEventClose(slot.readOverlapped) != 0) Keep(first, KXLIB_ERR_CLOSE_DEVICE);
     Keep(first, CloseUsbHandle(slot.writePipe));
     Keep(first, CloseUsbHandle(slot.readPipe));
     Keep(first, CloseUsbHandle(slot.usbHandle));

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
+#include "kxlib/KxUsbBinding.h"
 #include "kxlib/KxUsbChange.h"
-#include "kxlib/platform/KxUsbBinding.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ KxLibState gState;  // zero-initialised before any code runs
 
 // Both locks live as long as the process and need no set-up, so a call made
 // before InitKxLib or after CloseKxLib never meets a destroyed lock.
-pthread_mutex_t gLibraryLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-pthread_mutex_t gUsbTransferLock = PTHREAD_MUTEX_INITIALIZER;
+std::recursive_mutex gLibraryLock;
+std::mutex gUsbTransferLock;
 
 std::atomic_ref<uint32_t> InitBusy() { return std::atomic_ref<uint32_t>(gState.initBusy); }
 std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gState.initialized); }
@@ -83,11 +84,11 @@ KxLibState& KxState() { return gState; }
 
 std::atomic_ref<uint32_t> KxUsbDeviceCount() { return std::atomic_ref<uint32_t>(gState.usbDeviceCount); }
 
-KxLibraryLock::KxLibraryLock() { pthread_mutex_lock(&gLibraryLock); }
-KxLibraryLock::~KxLibraryLock() { pthread_mutex_unlock(&gLibraryLock); }
+KxLibraryLock::KxLibraryLock() { gLibraryLock.lock(); }
+KxLibraryLock::~KxLibraryLock() { gLibraryLock.unlock(); }
 
-KxUsbTransferLock::KxUsbTransferLock() { pthread_mutex_lock(&gUsbTransferLock); }
-KxUsbTransferLock::~KxUsbTransferLock() { pthread_mutex_unlock(&gUsbTransferLock); }
+KxUsbTransferLock::KxUsbTransferLock() { gUsbTransferLock.lock(); }
+KxUsbTransferLock::~KxUsbTransferLock() { gUsbTransferLock.unlock(); }
 
 uint32_t ValidateKxHandle(KxDeviceHandle handle) {
     if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;

@@ -5,28 +5,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <pthread.h>
-#include <termios.h>
 
 #include "kxlib/KxLib.h"
 #include "kxlib/KxUsbDriver.h"
+#include "kxlib/platform/KxSerialPort.h"
 
-struct KxSerialPort;  // kxlib/platform/KxSerialPort.h
 struct KxNamedMutex;  // kxlib/platform/KxNamedMutex.h
+struct KxModule;      // kxlib/platform/KxModule.h
 
 constexpr uint32_t kKxUsbSlotCount = 80;
 constexpr uint32_t kKxComSlotCount = 4;
 constexpr uint32_t kKxUsbDirectSlotLimit = 72;  // direct devices take slots below this
-
-// Serial time-outs of a COM slot, in milliseconds (the read constant is what
-// a single read call may wait).
-struct KxCommTimeouts {
-    uint32_t readIntervalMs;
-    uint32_t readMultiplierMs;
-    uint32_t readConstantMs;
-    uint32_t writeMultiplierMs;
-    uint32_t writeConstantMs;
-};
 
 // The radio scan reply of an interface reached through a VU Vede Vazi.
 struct KxRfRecord {
@@ -72,9 +61,9 @@ struct KxDeviceSlot {
     KxUsbHandle writePipe;
     uint32_t writePipeBound;
     KxUsbHandle readPipe;
-    KxUsbOverlapped readOverlapped;  // its eventFd is 0 when no event is open (platform/KxEvent.h)
+    KxUsbOverlapped readOverlapped;  // its event is 0 when none is open (platform/KxEvent.h)
     uint32_t readPipeBound;
-    struct termios commState;
+    KxCommState commState;
     KxCommTimeouts commTimeouts;
     uint32_t identifyAttempts;
     uint32_t rfModulePresent;
@@ -90,13 +79,13 @@ struct KxDeviceSlot {
 };
 
 // The process-wide state.  The two locks are process-lifetime recursive/plain
-// mutexes set up statically, so that a call made before InitKxLib or racing
+// mutexes, constant-initialised, so that a call made before InitKxLib or racing
 // CloseKxLib never touches a destroyed lock.
 struct KxLibState {
     KxUsbDeviceSetHandle deviceInfoSet;
     uint32_t usbDeviceCount;  // accessed only through KxUsbDeviceCount()
     const KxUsbDriverOps* usbDriver;  // the bound driver; null when none
-    void* driverModule;               // dlopen handle of a driver module, if one was loaded
+    KxModule* driverModule;           // the driver module, if one was loaded
     uint32_t setupApiBound;
     uint32_t usbRefusedCount;  // devices the last listing was not allowed to open
     KxDeviceSlot usbSlots[kKxUsbSlotCount];

@@ -1,12 +1,7 @@
 // OpenKxUsbDevice: takes a listed USB slot to an open device (held as its one
 // owner, control handle, both pipes bound, configured, identified).  Every
 // failure closes the slot again through CloseKxDevice, so nothing stays held.
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 
 #include "kxlib/KxCommandLink.h"
@@ -20,7 +15,7 @@ namespace {
 constexpr uint32_t kConfigurationRecordSize = 260;
 constexpr uint32_t kConfigurationMaxTransfer = 0x1000;
 constexpr uint32_t kDriverVersionReplySize = 12;
-constexpr int kPipeEventWaitMs = 100;
+constexpr uint32_t kPipeEventWaitMs = 100;
 constexpr uint8_t kIdentifyRequest = 0xF0;
 constexpr uint16_t kIdentifySubCommand = 2;
 constexpr uint8_t kIdentityMarker = 0xFD;
@@ -141,7 +136,7 @@ uint32_t Reconfigure(KxDeviceSlot& slot) {
 
 void CloseReadPipe(KxDeviceSlot& slot) {
     KxCloseUsbHandle(&slot.readPipe);
-    KxEventClose(slot.readOverlapped.eventFd);
+    KxEventClose(slot.readOverlapped);
 }
 
 uint32_t CheckDriverVersion(KxDeviceSlot& slot) {
@@ -158,9 +153,7 @@ uint32_t OpenReadPipe(KxDeviceSlot& slot) {
     if (result != 0) {
         return result;
     }
-    slot.readOverlapped.eventFd = KxEventCreate();
-    if (slot.readOverlapped.eventFd < 0) {
-        slot.readOverlapped.eventFd = 0;
+    if (KxEventCreate(slot.readOverlapped) != 0) {
         CloseReadPipe(slot);
         return KXLIB_ERR_NO_MEMORY;
     }
@@ -201,24 +194,7 @@ uint32_t ResetPipe(KxUsbHandle pipe, KxUsbOverlapped* overlapped) {
 
 // Waits up to 100 ms for the read pipe's event and resets it.
 uint32_t WaitReadEvent(KxDeviceSlot& slot) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPipeEventWaitMs);
-    pollfd event{slot.readOverlapped.eventFd, POLLIN, 0};
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int ready = poll(&event, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (ready > 0) {
-            uint64_t count = 0;
-            ssize_t got = read(event.fd, &count, sizeof count);
-            (void)got;
-            return 0;
-        }
-        if (ready == 0) {
-            return KXLIB_ERR_TIMEOUT;
-        }
-        if (errno != EINTR) {
-            return static_cast<uint32_t>(errno);
-        }
-    }
+    return KxEventWait(slot.readOverlapped, kPipeEventWaitMs);
 }
 
 struct Endpoints {

@@ -12,6 +12,7 @@ packages=(
   srecord binutils
   fonts-dejavu-core
   ccache
+  python3-jsonschema
 )
 
 missing=()

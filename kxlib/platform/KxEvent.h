@@ -1,13 +1,19 @@
-// Auto-reset events as Linux eventfd descriptors (non-semaphore mode: one
-// read takes the signal back).  A slot holds 0 for "no event", so an event
-// is never descriptor 0.  Internal.
+// The auto-reset event of an overlapped record (KxUsbOverlapped of
+// KxUsbDriver.h), which the driver signals when a request completes.  The
+// record holds 0 for "no event".  Internal.
 #pragma once
 
 #include <cstdint>
 
-// A new, unsignalled event: its descriptor (never 0), or -1 with errno set.
-int KxEventCreate();
+#include "kxlib/KxUsbDriver.h"
 
-// Closes the event if one is set (descriptor above 0) and sets it to 0:
-// 0, or the errno of a failed close (EBADF counts as closed).
-int KxEventClose(int& eventFd);
+// Gives the record a new, unsignalled event: 0, or a system error value.
+uint32_t KxEventCreate(KxUsbOverlapped& overlapped);
+
+// Closes the record's event if it has one and marks it as none: 0, or a
+// system error value of a failed close (an invalid handle counts as closed).
+uint32_t KxEventClose(KxUsbOverlapped& overlapped);
+
+// Waits at most timeoutMs for the event and takes its signal back: 0, or
+// KXLIB_ERR_TIMEOUT, or a system error value when the wait failed.
+uint32_t KxEventWait(KxUsbOverlapped& overlapped, uint32_t timeoutMs);

@@ -11,7 +11,7 @@ struct KxNamedMutex;
 // Creates the mutex named `name` owned by the caller.  Null on failure, with
 // *systemError = KX_SYSERR_ALREADY_EXISTS when the name is held already (by
 // another process or another open in this one), KX_SYSERR_INVALID_PARAMETER
-// for an empty name or one too long for a socket address (about 100 bytes),
+// for an empty name or one too long for the system's names,
 // else another system error.
 KxNamedMutex* KxNamedMutexCreate(const char* name, uint32_t* systemError);
 

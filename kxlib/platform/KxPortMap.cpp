@@ -1,15 +1,15 @@
 // The serial port map: environment first, then the user's and the system's
 // ports files, then the plain device name.
 #include "kxlib/platform/KxPortMap.h"
+#include "kxlib/platform/KxSerialPort.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 
 namespace {
 
-constexpr const char* kSystemPortsFile = "/etc/kxlib/ports";
-constexpr const char* kUserPortsFile = "/.config/kxlib/ports";  // below $HOME
 constexpr std::string_view kBlanks = " \t\r";
 
 std::string_view Trim(std::string_view text) {
@@ -23,14 +23,6 @@ std::string PortName(uint32_t port) {
 }
 
 }  // namespace
-
-KxPortMapFiles KxDefaultPortMapFiles() {
-    KxPortMapFiles files;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') files.user = std::string(home) + kUserPortsFile;
-    files.system = kSystemPortsFile;
-    return files;
-}
 
 std::string KxPortFromFile(const std::string& file, uint32_t port) {
     if (file.empty()) return {};
@@ -58,5 +50,12 @@ KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files) {
     if (std::string path = KxPortFromFile(files.system, port); !path.empty()) {
         return {path, KxPortSource::SystemFile};
     }
-    return {"/dev/ttyS" + std::to_string(port - 1), KxPortSource::Default};
+    return {KxDefaultPortPath(port), KxPortSource::Default};
+}
+
+bool KxSerialPortPath(uint32_t portNumber, char* path, size_t size) {
+    if (portNumber < 1 || portNumber > 4) return false;
+    const KxPortMapping mapping = KxLookupPort(portNumber, KxDefaultPortMapFiles());
+    const int length = std::snprintf(path, size, "%s", mapping.path.c_str());
+    return length >= 0 && size_t(length) < size;
 }

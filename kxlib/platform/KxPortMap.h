@@ -10,10 +10,10 @@
 // Where the path of a port comes from, in the order of precedence
 // (KX_COM_PATH_... of KxLib.h).
 enum class KxPortSource : uint32_t {
-    Default = 0,     // /dev/ttyS<n-1>
+    Default = 0,     // the system's own name of the port (KxDefaultPortPath)
     Variable = 1,    // KXLIB_COM<n>
-    UserFile = 2,    // $HOME/.config/kxlib/ports
-    SystemFile = 3,  // /etc/kxlib/ports
+    UserFile = 2,    // the user's ports file
+    SystemFile = 3,  // the machine's ports file
 };
 
 struct KxPortMapping {
@@ -27,8 +27,11 @@ struct KxPortMapFiles {
     std::string system;  // empty: none
 };
 
-// $HOME/.config/kxlib/ports (none without HOME) and /etc/kxlib/ports.
+// The user's and the machine's ports file of this system.
 KxPortMapFiles KxDefaultPortMapFiles();
+
+// The system's own device path of port 1..4 (COM1 is the first serial port).
+std::string KxDefaultPortPath(uint32_t port);
 
 // The path named for COM<port> in a ports file: lines "COM<n>=path", blanks
 // around the name and the path ignored, empty lines and lines starting with
@@ -37,5 +40,5 @@ KxPortMapFiles KxDefaultPortMapFiles();
 std::string KxPortFromFile(const std::string& file, uint32_t port);
 
 // Port 1..4: the non-empty variable KXLIB_COM<n>, else the user file, else the
-// system file, else /dev/ttyS<n-1>.
+// system file, else the system's own name of the port.
 KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files);

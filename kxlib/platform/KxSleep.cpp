@@ -1,8 +1,8 @@
 #include "kxlib/platform/KxSleep.h"
 
 #include <atomic>
-#include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -15,9 +15,7 @@ void KxSleepMs(uint32_t milliseconds) {
         hook(milliseconds);
         return;
     }
-    timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void KxSetSleepHook(KxSleepHook hook) { gSleepHook.store(hook); }

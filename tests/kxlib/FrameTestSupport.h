@@ -91,7 +91,7 @@ protected:
         slot.readPipe = FakeHandle(3);
         slot.writePipeBound = 1;
         slot.readPipeBound = 1;
-        slot.readOverlapped.eventFd = KxEventCreate();
+        EXPECT_EQ(KxEventCreate(slot.readOverlapped), 0u);
         uint32_t error = 0;
         slot.instanceMutex = KxNamedMutexCreate(mutexName.c_str(), &error);
         EXPECT_NE(slot.instanceMutex, nullptr) << error;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "kxlib/platform/usb/KxLibusbDriver.h"
+#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         if (port) {
-            EXPECT_EQ(KxSerialPortClose(port), 0);
+            EXPECT_EQ(KxSerialPortClose(port), 0u);
         }
     }
     void SetReadConstant(uint32_t ms)
@@ -42,7 +42,7 @@ protected:
 
     RawPty pty;
     KxSerialPort* port = nullptr;
-    termios state{};
+    KxCommState state{};
 };
 
 TEST(SerialPortPath, EnvironmentOverridesTheDefaultDevice)
@@ -122,7 +122,7 @@ TEST_F(SerialPortTest, PortIsHeldExclusively)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process is kept out";
 
-    ASSERT_EQ(KxSerialPortClose(port), 0);
+    ASSERT_EQ(KxSerialPortClose(port), 0u);
     port = nullptr;
     ASSERT_EQ(KxSerialPortOpen(pty.slavePath().c_str(), &port), 0u) << "free again once closed";
 }
@@ -134,7 +134,7 @@ TEST(SerialPortLine, SlaveSideSeesRaw8N1AtTheAskedRate)
         ASSERT_TRUE(pty.ok());
         KxSerialPort* port = nullptr;
         ASSERT_EQ(KxSerialPortOpen(pty.slavePath().c_str(), &port), 0u);
-        termios stored{};
+        KxCommState stored{};
         ASSERT_EQ(KxSerialPortConfigure(port, baud, &stored), 0u);
 
         termios line{};
@@ -147,8 +147,11 @@ TEST(SerialPortLine, SlaveSideSeesRaw8N1AtTheAskedRate)
         EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK), 0u);
         EXPECT_EQ(line.c_oflag & OPOST, 0u);
         EXPECT_EQ(line.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-        EXPECT_EQ(stored.c_cflag, line.c_cflag) << "the slot keeps what was applied";
-        EXPECT_EQ(KxSerialPortClose(port), 0);
+        EXPECT_EQ(stored.baudRate, baud) << "the slot keeps what was applied";
+        EXPECT_EQ(stored.dataBits, 8);
+        EXPECT_EQ(stored.parity, 0);
+        EXPECT_EQ(stored.stopBits, 1);
+        EXPECT_EQ(KxSerialPortClose(port), 0u);
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kxlib/platform/usb/KxUsbIds.h"
+#include "kxlib/platform/posix/usb/KxUsbIds.h"
 
 namespace {
 

@@ -24,9 +24,10 @@ TEST_F(KxloadCommands, StartAndStopOnTheSerialBox) {
     EXPECT_NE(again.err.find("kxload: StartKxProgram: KXLIB_INFO_PROGRAM_0_IS_RUNNING (0xE0001600)\n"),
               std::string::npos)
         << again.err;
-    EXPECT_NE(again.out.find("\"error\": {\"function\": \"StartKxProgram\", \"code\": 3758102016, "
-                             "\"name\": \"KXLIB_INFO_PROGRAM_0_IS_RUNNING\""),
-              std::string::npos)
+    EXPECT_TRUE(again.out.ends_with(
+        "\"block\": \"flash2\", \"error\": {\"message\": \"StartKxProgram: KXLIB_INFO_PROGRAM_0_IS_RUNNING "
+        "(0xE0001600)\\nFLASH1 Program is running\", \"function\": \"StartKxProgram\", \"code\": 3758102016, "
+        "\"name\": \"KXLIB_INFO_PROGRAM_0_IS_RUNNING\", \"text\": \"FLASH1 Program is running\"}}\n"))
         << again.out;
 
     EXPECT_EQ(Run({"stop", "-d", "COM1"}).status, 0);
@@ -49,7 +50,10 @@ TEST_F(KxloadCommands, WriteThenReadOnEachLink) {
         SCOPED_TRACE(device);
         Outcome write = Run({"write", "-d", device, "0x90010", "A5", "--json"});
         EXPECT_EQ(write.status, 0) << write.err;
-        EXPECT_EQ(write.out, "{\"exitStatus\": 0, \"address\": 589840, \"value\": 165}\n");
+        EXPECT_TRUE(write.out.starts_with("{\"command\": \"write\", \"exitStatus\": 0, \"device\": \"" +
+                                          std::string(device) + "\", \"link\": "))
+            << write.out;
+        EXPECT_TRUE(write.out.ends_with(", \"address\": 589840, \"value\": 165}\n")) << write.out;
     }
     EXPECT_EQ(Box().Peek(0x90010), 0xA5);
 
@@ -65,8 +69,7 @@ TEST_F(KxloadCommands, WriteThenReadOnEachLink) {
 
     Outcome json = Run({"read", "-d", "usb:0", "10000", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_TRUE(json.out.starts_with("{\"exitStatus\": 0, \"address\": 65536, \"bytes\": [3, 10, 17, "))
-        << json.out;
+    EXPECT_NE(json.out.find(", \"address\": 65536, \"bytes\": [3, 10, 17, "), std::string::npos) << json.out;
 }
 
 TEST_F(KxloadCommands, AddressTheBoxRefuses) {

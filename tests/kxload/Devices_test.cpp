@@ -2,6 +2,8 @@
 // silent or in use.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "kxlib/KxLib.h"
 #include "sim/SimUsbDefaultDevices.h"
 #include "tests/kxlib/RawPty.h"
@@ -26,14 +28,14 @@ TEST_F(KxloadDevices, PortsTellPathSourceAndPresence) {
     Outcome json = Run({"ports", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out,
-              "{\"exitStatus\": 0, \"ports\": ["
-              "{\"port\": \"COM1\", \"path\": \"" + env["KXLIB_COM1"] +
+              "{\"command\": \"ports\", \"exitStatus\": 0, \"ports\": ["
+              "{\"device\": \"COM1\", \"path\": \"" + env["KXLIB_COM1"] +
                   "\", \"source\": 1, \"sourceName\": \"variable\", \"exists\": true}, "
-                  "{\"port\": \"COM2\", \"path\": \"/dev/serial/by-id/usb-none\", \"source\": 2, "
+                  "{\"device\": \"COM2\", \"path\": \"/dev/serial/by-id/usb-none\", \"source\": 2, "
                   "\"sourceName\": \"user file\", \"exists\": false}, "
-                  "{\"port\": \"COM3\", \"path\": \"" + env["KXLIB_COM1"] +
+                  "{\"device\": \"COM3\", \"path\": \"" + env["KXLIB_COM1"] +
                   "\", \"source\": 2, \"sourceName\": \"user file\", \"exists\": true}, "
-                  "{\"port\": \"COM4\", \"path\": \"/dev/ttyS3\", \"source\": 0, \"sourceName\": \"default\", "
+                  "{\"device\": \"COM4\", \"path\": \"/dev/ttyS3\", \"source\": 0, \"sourceName\": \"default\", "
                   "\"exists\": " + (std::filesystem::exists("/dev/ttyS3") ? "true" : "false") + "}]}\n");
 
     Outcome text = Run({"ports"});
@@ -48,19 +50,19 @@ TEST_F(KxloadDevices, ListShowsTheSerialBoxAndEveryUsbDevice) {
     Outcome run = Run({"list", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "{\"exitStatus\": 0, \"devices\": ["
-              "{\"device\": \"COM1\", \"link\": \"serial\", \"type\": 70, \"name\": \"Tavo Interface\", "
-              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\"}, "
-              "{\"device\": \"usb:0\", \"link\": \"usb\", \"type\": 60, \"name\": \"Tavo Interface\", "
-              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\"}, "
-              "{\"device\": \"usb:1\", \"link\": \"usb\", \"type\": 90, \"name\": \"Tavo I/O-Extension\", "
-              "\"serial\": \"12AB0090\", \"firmware\": \"1.58.0.03\"}, "
-              "{\"device\": \"usb:2\", \"link\": \"usb\", \"type\": 110, \"name\": \"Tavo VU Vede Vazi\", "
-              "\"serial\": \"00A1B2C3\", \"firmware\": \"0.50.0.01\"}, "
-              "{\"device\": \"usb:3\", \"link\": \"radio\", \"type\": 80, \"name\": \"Tavo Interface (RF:3)\", "
-              "\"serial\": \"12AB0303\", \"firmware\": \"1.58.0.03\"}, "
-              "{\"device\": \"usb:4\", \"link\": \"radio\", \"type\": 80, \"name\": \"Tavo Interface (RF:5)\", "
-              "\"serial\": \"12AB0505\", \"firmware\": \"1.58.0.03\"}]}\n");
+              "{\"command\": \"list\", \"exitStatus\": 0, \"devices\": ["
+              "{\"device\": \"COM1\", \"link\": \"serial\", \"type\": 70, \"deviceName\": \"Tavo Interface\", "
+              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307}, "
+              "{\"device\": \"usb:0\", \"link\": \"usb\", \"type\": 60, \"deviceName\": \"Tavo Interface\", "
+              "\"serial\": \"12AB34CD\", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307}, "
+              "{\"device\": \"usb:1\", \"link\": \"usb\", \"type\": 90, \"deviceName\": \"Tavo I/O-Extension\", "
+              "\"serial\": \"12AB0090\", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307}, "
+              "{\"device\": \"usb:2\", \"link\": \"usb\", \"type\": 110, \"deviceName\": \"Tavo VU Vede Vazi\", "
+              "\"serial\": \"00A1B2C3\", \"firmware\": \"0.50.0.01\", \"firmwareVersion\": 3276801}, "
+              "{\"device\": \"usb:3\", \"link\": \"radio\", \"type\": 80, \"deviceName\": \"Tavo Interface (RF:3)\", "
+              "\"serial\": \"12AB0303\", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307}, "
+              "{\"device\": \"usb:4\", \"link\": \"radio\", \"type\": 80, \"deviceName\": \"Tavo Interface (RF:5)\", "
+              "\"serial\": \"12AB0505\", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307}]}\n");
 
     Outcome text = Run({"list"});
     EXPECT_EQ(text.status, 0);
@@ -75,21 +77,23 @@ TEST_F(KxloadDevices, InfoOnEachLink) {
         "\"flash2End\": 589823, \"ramStart\": 589824, \"ramEnd\": 786431, \"intRam1Start\": 0, "
         "\"intRam1End\": 2047, \"intRam2Start\": 2048, \"intRam2End\": 65535}";
     const std::string programs =
-        "\"programs\": [{\"block\": \"flash1\", \"name\": \"Demo Lauflicht\"}, {\"block\": \"flash2\", "
-        "\"name\": null}, {\"block\": \"ram\", \"name\": null}], \"running\": null}\n";
+        "\"programs\": [{\"block\": \"flash1\", \"programName\": \"Demo Lauflicht\"}, {\"block\": \"flash2\", "
+        "\"programName\": null}, {\"block\": \"ram\", \"programName\": null}], \"running\": null}\n";
     const struct {
         const char* device;
         std::string identity;
     } cases[] = {
-        {"COM1", "\"type\": 70, \"name\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
-        {"usb:0", "\"type\": 60, \"name\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
-        {"usb:12ab0505", "\"type\": 80, \"name\": \"Tavo Interface (RF:5)\", \"serial\": \"12AB0505\""},
+        {"COM1", "\"link\": \"serial\", \"type\": 70, \"deviceName\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
+        {"usb:0", "\"link\": \"usb\", \"type\": 60, \"deviceName\": \"Tavo Interface\", \"serial\": \"12AB34CD\""},
+        {"usb:12ab0505",
+         "\"link\": \"radio\", \"type\": 80, \"deviceName\": \"Tavo Interface (RF:5)\", \"serial\": \"12AB0505\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         Outcome run = Run({"info", "-d", c.device, "--json"});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "{\"exitStatus\": 0, " + c.identity +
+        EXPECT_EQ(run.out, "{\"command\": \"info\", \"exitStatus\": 0, \"device\": \"" + std::string(c.device) + "\", " +
+                               c.identity +
                                ", \"firmware\": \"1.58.0.03\", \"firmwareVersion\": 20578307, " + layout + ", " +
                                programs);
     }
@@ -100,8 +104,9 @@ TEST_F(KxloadDevices, InfoTellsWhichProgramRuns) {
     Box().SetRunning(1);
     Outcome json = Run({"info", "-d", "COM1", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"programs\": [{\"block\": \"flash1\", \"name\": null}, {\"block\": \"flash2\", "
-                            "\"name\": null}, {\"block\": \"ram\", \"name\": null}], \"running\": \"flash2\"}"),
+    EXPECT_NE(json.out.find("\"programs\": [{\"block\": \"flash1\", \"programName\": null}, {\"block\": \"flash2\", "
+                            "\"programName\": null}, {\"block\": \"ram\", \"programName\": null}], "
+                            "\"running\": \"flash2\"}"),
               std::string::npos)
         << json.out;
     Outcome text = Run({"info", "-d", "COM1"});
@@ -125,7 +130,9 @@ TEST_F(KxloadDevices, MissingOrSilentDevicesExitWithThree) {
         Outcome run = Run({"info", "-d", c.device, "--json"});
         EXPECT_EQ(run.status, 3);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_TRUE(run.out.starts_with("{\"exitStatus\": 3, \"error\": {")) << run.out;
+        EXPECT_TRUE(run.out.starts_with("{\"command\": \"info\", \"exitStatus\": 3, \"device\": \"" +
+                                        std::string(c.device) + "\", \"error\": {\"message\": "))
+            << run.out;
     }
 }
 
@@ -182,36 +189,101 @@ TEST_F(KxloadDevices, PortTheUserMayNotOpen) {
     EXPECT_EQ(list.out.find("COM1 "), std::string::npos) << list.out;
 }
 
-TEST_F(KxloadDevices, WrongArgumentsExitWithTwoAndUsage) {
+// Every refusal names what was wrong, then shows the command's usage.
+TEST_F(KxloadDevices, WrongArgumentsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> args;
+        const char* says;
         const char* usage;
     } cases[] = {
-        {{"info"}, "kxload info -d DEV"},
-        {{"info", "-d"}, "kxload info -d DEV"},
-        {{"info", "-d", "COM1", "--quiet"}, "kxload info -d DEV"},
-        {{"start", "-d", "COM1", "flash3"}, "kxload start -d DEV flash1|flash2|ram"},
-        {{"read", "-d", "COM1", "XYZ"}, "kxload read -d DEV ADDR"},
-        {{"write", "-d", "COM1", "10000", "100"}, "kxload write -d DEV ADDR BYTE"},
-        {{"download", "x.hex", "-d", "COM1", "--block", "rom"}, "kxload download FILE -d DEV"},
-        {{"ports", "extra"}, "kxload ports"},
-        {{"info", "-d", "COM5"}, "names no device"},
-        {{"info", "-d", "usb:"}, "names no device"},
+        {{"info"}, "missing -d DEV (COM1..COM4, usb:N or usb:SERIAL)", "kxload info -d DEV [--json]"},
+        {{"info", "-d"}, "'-d' needs a value: DEV", "kxload info -d DEV [--json]"},
+        {{"info", "-d", "COM1", "--quiet"}, "unknown option '--quiet'", "kxload info -d DEV [--json]"},
+        {{"start", "-d", "COM1", "flash3"}, "block 'flash3' is not flash1, flash2 or ram",
+         "kxload start -d DEV flash1|flash2|ram [--json]"},
+        {{"start", "-d", "COM1"}, "missing flash1|flash2|ram", "kxload start -d DEV flash1|flash2|ram"},
+        {{"read", "-d", "COM1", "xyz"}, "address 'xyz' is not a hexadecimal number", "kxload read -d DEV ADDR"},
+        {{"read", "-d", "COM1", "123456789"}, "address '123456789' is not a hexadecimal number",
+         "kxload read -d DEV ADDR"},
+        {{"write", "-d", "COM1", "10000", "1FF"}, "byte '1FF' does not fit in one byte (00 to FF)",
+         "kxload write -d DEV ADDR BYTE"},
+        {{"write", "-d", "COM1", "10000", "zz"}, "byte 'zz' is not a hexadecimal number", "kxload write -d DEV ADDR BYTE"},
+        {{"write", "-d", "COM1", "10000"}, "missing BYTE", "kxload write -d DEV ADDR BYTE"},
+        {{"download", "x.hex", "-d", "COM1", "--block", "rom"}, "block 'rom' is not flash1, flash2 or ram",
+         "kxload download -d DEV FILE"},
+        {{"ports", "extra"}, "unexpected argument 'extra'", "kxload ports [--json]"},
+        {{"info", "-d", "COM5"}, "'COM5' names no device: COM1..COM4, usb:N or usb:SERIAL", "kxload info -d DEV"},
+        {{"info", "-d", "usb:"}, "'usb:' names no device: COM1..COM4, usb:N or usb:SERIAL", "kxload info -d DEV"},
+        {{"nosuch"}, "unknown command 'nosuch'", "kxload download -d DEV FILE"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : ""));
+        SCOPED_TRACE(c.says);
         Outcome run = Run(c.args);
         EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with(std::string("kxload: ") + c.says + "\n")) << run.err;
         EXPECT_NE(run.err.find(c.usage), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+
+        std::vector<std::string> json = c.args;
+        json.insert(json.begin() + 1, "--json");
+        Outcome asJson = Run(json);
+        EXPECT_EQ(asJson.status, 2);
+        EXPECT_NE(asJson.out.find("\"exitStatus\": 2, "), std::string::npos) << asJson.out;
+        EXPECT_TRUE(asJson.out.ends_with(std::string("\"error\": {\"message\": \"") + c.says + "\"}}\n"))
+            << asJson.out;
     }
 }
 
 TEST_F(KxloadDevices, HelpTellsCommandsAndExitStatuses) {
-    Outcome run = Run({"--help"});
-    EXPECT_EQ(run.status, 0);
-    for (const char* text : {"kxload download FILE -d DEV", "kxload ports", "usb:SERIAL", "38400 baud",
-                             "  3    no such device", "  130  interrupted by Ctrl-C"}) {
-        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    for (const char* help : {"--help", "-h", "help"}) {
+        Outcome run = Run({help});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        for (const char* text : {"kxload download -d DEV FILE", "kxload ports", "usb:SERIAL", "38400 baud",
+                                 "kxload COMMAND --help", "  3    no such device", "  130  interrupted by Ctrl-C",
+                                 "  143  stopped by SIGTERM", "  129  stopped by SIGHUP"}) {
+            EXPECT_NE(run.out.find(text), std::string::npos) << help << ": " << text;
+        }
+    }
+    Outcome bare = Run({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("  kxload check FILE"), std::string::npos) << bare.err;
+}
+
+// Each command has its own help: usage, what it does, its arguments and
+// options, and an example; exit 0, even among other arguments.
+TEST_F(KxloadDevices, EachCommandHasItsOwnHelp) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> says;
+    } cases[] = {
+        {{"ports", "--help"}, {"usage: kxload ports [--json]\n", "  --json  ", "examples:\n  kxload ports\n"}},
+        {{"list", "-h"}, {"usage: kxload list [--json]\n", "radio"}},
+        {{"info", "--help"}, {"usage: kxload info -d DEV [--json]\n", "  -d, --device DEV  ", "kxload info -d COM1"}},
+        {{"download", "x.hex", "--help", "-d", "COM1"},
+         {"usage: kxload download -d DEV FILE [--name TEXT] [--autostart] [--block flash1|flash2|ram] [--verify] "
+          "[--json] [--quiet]\n",
+          "arguments:\n  FILE  ", "  --verify  ", "  -q, --quiet  ", "kxload download counter.hex -d COM1"}},
+        {{"start", "--help"}, {"usage: kxload start -d DEV flash1|flash2|ram [--json]\n", "  flash1|flash2|ram  "}},
+        {{"stop", "--help"}, {"usage: kxload stop -d DEV [--json]\n"}},
+        {{"read", "--help"}, {"usage: kxload read -d DEV ADDR [--json]\n", "  ADDR  "}},
+        {{"write", "--help"}, {"usage: kxload write -d DEV ADDR BYTE [--json]\n", "  BYTE  "}},
+        {{"check", "--help"}, {"usage: kxload check FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]\n",
+                               "  --layout F1S,F1E,F2S,F2E,RS,RE  "}},
+        {{"help", "write"}, {"usage: kxload write -d DEV ADDR BYTE [--json]\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome run = Run(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("\n  -h, --help  "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nexamples:\n  kxload "), std::string::npos) << run.out;
+        for (const char* text : c.says) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.starts_with("usage: ") || line.size() <= 79) << line;
+        }
     }
 }
 

@@ -13,10 +13,14 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -33,7 +37,8 @@ extern char** environ;
 namespace kxloadtest {
 
 struct Outcome {
-    int status = -1;  // exit status; -1 when killed by a signal
+    int status = -1;  // as a shell reports it: the exit status, or 128 + the signal that ended it
+    bool bySignal = false;
     std::string out, err;
 };
 
@@ -43,7 +48,9 @@ inline std::string Slurp(const std::string& path) {
     return text.str();
 }
 
-inline int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+inline int ExitStatus(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+}
 
 // A started kxload; its standard output and error go to files.
 struct Started {
@@ -53,9 +60,26 @@ struct Started {
     Outcome Wait() const {
         int raw = 0;
         waitpid(pid, &raw, 0);
-        return {ExitStatus(raw), Slurp(outPath), Slurp(errPath)};
+        return {ExitStatus(raw), WIFSIGNALED(raw), Slurp(outPath), Slurp(errPath)};
     }
 };
+
+// Checks files of kxload --json output with tests/kxload/check_json.py: one
+// line of valid UTF-8, strict JSON, and the documented schema.  Returns ""
+// when all pass, else what the checker says.
+inline std::string JsonFaults(const std::vector<std::string>& paths) {
+    std::string command = std::string("/usr/bin/python3 '") + KXLOAD_JSON_CHECK + "' '" + KXLOAD_SCHEMA + "'";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    command += " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "cannot start the checker";
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status != 0 && output.empty()) output = "the checker failed without a word";
+    return status == 0 ? "" : output;
+}
 
 class KxloadTest : public ::testing::Test {
 protected:
@@ -69,6 +93,7 @@ protected:
         for (const char* port : {"KXLIB_COM1", "KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4"}) {
             env[port] = dir.Path(std::string("no-") + port);  // no real port is ever probed
         }
+        env["COLUMNS"] = "";  // the terminal's own width counts, not the shell's
     }
 
     // A virtual Tavo Interface with the demo program, on COM1.
@@ -79,9 +104,17 @@ protected:
     }
     kxsim::VirtualBox& Box() { return box_->Box(); }
 
+    // Every --json output of the test must follow the schema.
+    void TearDown() override {
+        if (!jsonOutputs_.empty()) {
+            EXPECT_EQ(JsonFaults(jsonOutputs_), "");
+        }
+    }
+
     Started Start(const std::vector<std::string>& args, int stderrFd = -1) {
         Started started{-1, dir.Path("out" + std::to_string(runs_)), dir.Path("err" + std::to_string(runs_))};
         ++runs_;
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) jsonOutputs_.push_back(started.outPath);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -106,11 +139,17 @@ protected:
 
     Outcome Run(const std::vector<std::string>& args) { return Start(args).Wait(); }
 
-    // Runs with standard error on a pseudo-terminal in raw mode; `err` holds
-    // every byte written there.
-    Outcome RunOnTerminal(const std::vector<std::string>& args) {
+    // Runs with standard error on a pseudo-terminal in raw mode, `columns`
+    // wide (0: a terminal that does not tell its size); `err` holds every byte
+    // written there.  `onOutput` is called once, with the terminal's master
+    // side, when the first bytes came (to resize it, say).
+    Outcome RunOnTerminal(const std::vector<std::string>& args, unsigned short columns = 80,
+                          const std::function<void(int master)>& onOutput = {}) {
         int master = -1, slave = -1;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         termios raw{};
         tcgetattr(slave, &raw);
         cfmakeraw(&raw);
@@ -124,6 +163,7 @@ protected:
                 char buffer[4096];
                 const ssize_t n = read(master, buffer, sizeof buffer);
                 if (n <= 0) break;  // EIO: every slave descriptor is closed
+                if (terminal.empty() && onOutput) onOutput(master);
                 terminal.append(buffer, static_cast<size_t>(n));
             }
         }
@@ -160,6 +200,7 @@ private:
 
     std::unique_ptr<kxsim::VirtualBoxPty> box_;
     int runs_ = 0;
+    std::vector<std::string> jsonOutputs_;
 };
 
 // A program image whose bytes all differ from their neighbours.

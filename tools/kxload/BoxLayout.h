@@ -7,7 +7,7 @@
 
 #include "image/HexImage.h"
 #include "kxlib/KxLib.h"
-#include "tools/kxload/Text.h"
+#include "tools/kxload/output/Json.h"
 
 namespace kxload {
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/output/Text.h"
 
 namespace kxload {
 
@@ -39,12 +40,12 @@ int OpenCom(uint32_t port, Report& report, KxDeviceHandle& handle) {
     if (handle != nullptr) return kSuccessStatus;
     char path[4096] = "";
     GetKxComPortPath(port, path, sizeof path, nullptr);
-    std::fprintf(stderr, "kxload: COM%u is %s\n", port, path);
+    report.Note("COM" + std::to_string(port) + " is " + path);
     return report.LibraryFailure("OpenKxCommDevice", error, kNoDeviceStatus);
 }
 
 int OpenUsb(const DeviceName& name, Report& report, KxDeviceHandle& handle) {
-    if (const uint32_t listed = ListUsbDevices(); listed != 0) {
+    if (const uint32_t listed = ListUsbDevices(report); listed != 0) {
         return report.LibraryFailure("InitKxUsbDeviceList", listed, kNoDeviceStatus);
     }
     const int32_t index = name.kind == DeviceName::Kind::UsbIndex ? static_cast<int32_t>(name.number)
@@ -64,6 +65,19 @@ int OpenUsb(const DeviceName& name, Report& report, KxDeviceHandle& handle) {
     return kSuccessStatus;
 }
 
+// The serial identification gives the types 10, 20, 50 and 70; every other
+// type came by USB, 80 by radio through a VU Vede Vazi.
+const char* LinkWord(uint32_t type) {
+    switch (type) {
+    case KX_LUMIC_IF:
+    case KX_LUMIC_IF_SLAVE:
+    case KX_TAVO_IF_LIM:
+    case KX_TAVO_IF_COM: return "serial";
+    case KX_TAVO_IF_OVER_RF: return "radio";
+    default: return "usb";
+    }
+}
+
 }  // namespace
 
 Library::Library() { InitKxLib(); }  // without USB support COM ports still work
@@ -74,12 +88,22 @@ bool IsTavoInterface(uint32_t type) {
 }
 
 DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle) {
-    return {GetKxDeviceTyp(handle), LibraryText(GetKxDeviceName(handle)), LibraryText(GetKxSerialNumberText(handle)),
-            LibraryText(GetKxFirmwareText(handle))};
+    const uint32_t type = GetKxDeviceTyp(handle);
+    return {LinkWord(type),
+            type,
+            LibraryText(GetKxDeviceName(handle)),
+            LibraryText(GetKxSerialNumberText(handle)),
+            LibraryText(GetKxFirmwareText(handle)),
+            GetKxFirmware(handle)};
 }
 
 void DeviceIdentity::AddTo(JsonObject& fields) const {
-    fields.Number("type", type).Text("name", name).Text("serial", serial).Text("firmware", firmware);
+    fields.Text("link", link)
+        .Number("type", type)
+        .Text("deviceName", name)
+        .Text("serial", serial)
+        .Text("firmware", firmware)
+        .Number("firmwareVersion", firmwareVersion);
 }
 
 KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
@@ -88,11 +112,11 @@ KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
 
 // A box this user may not open is left out of the listing; saying so spares
 // the user a hunt for a box that seems not to be there.
-uint32_t ListUsbDevices() {
+uint32_t ListUsbDevices(Report& report) {
     const uint32_t result = InitKxUsbDeviceList();
     if (const uint32_t refused = GetKxUsbRefusedCount(); refused != 0) {
-        std::fprintf(stderr, "kxload: %u USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)\n",
-                     refused);
+        report.Warning(std::to_string(refused) +
+                       " USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)");
     }
     return result;
 }
@@ -113,21 +137,27 @@ int OpenDevice(std::string_view dev, Report& report, KxDeviceHandle& handle) {
     handle = nullptr;
     const std::optional<DeviceName> name = ParseDeviceName(dev);
     if (!name) {
-        return report.Failure("'" + std::string(dev) + "' names no device: COM1..COM4, usb:N or usb:SERIAL",
-                              kUsageStatus);
+        return report.UsageFailure("'" + Shown(dev) + "' names no device: COM1..COM4, usb:N or usb:SERIAL");
     }
     return name->kind == DeviceName::Kind::Com ? OpenCom(name->number, report, handle)
                                                : OpenUsb(*name, report, handle);
 }
 
-int RunWithDevice(const Options& options, const std::function<int(KxDeviceHandle, Report&)>& body) {
-    Report report(options.json);
+void AddDeviceField(const Options& options, Report& report) { report.Fields().Text("device", *options.device); }
+
+int OpenAndRun(const Options& options, Report& report, const std::function<int(KxDeviceHandle)>& body) {
+    if (Report::StopPending()) return report.Stopped("nothing was done");
     Library library;
     KxDeviceHandle handle = nullptr;
-    if (const int status = OpenDevice(*options.device, report, handle); status != kSuccessStatus) {
-        return report.Finish(status);
-    }
-    return report.Finish(body(handle, report));
+    if (const int status = OpenDevice(*options.device, report, handle); status != kSuccessStatus) return status;
+    ReadDeviceIdentity(handle).AddTo(report.Fields());
+    if (Report::StopPending()) return report.Stopped("nothing was done");
+    return body(handle);
+}
+
+int RunWithDevice(const Options& options, Report& report, const std::function<int(KxDeviceHandle)>& body) {
+    AddDeviceField(options, report);
+    return OpenAndRun(options, report, body);
 }
 
 }  // namespace kxload

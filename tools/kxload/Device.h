@@ -9,7 +9,7 @@
 
 #include "kxlib/KxLib.h"
 #include "tools/kxload/Options.h"
-#include "tools/kxload/Report.h"
+#include "tools/kxload/output/Report.h"
 
 namespace kxload {
 
@@ -27,9 +27,11 @@ bool IsTavoInterface(uint32_t type);
 
 // What a device says of itself, as list and info show it.
 struct DeviceIdentity {
+    const char* link = "";  // "serial", "usb" or "radio"
     uint32_t type = 0;
-    std::string name, serial, firmware;
-    // Adds "type", "name", "serial" and "firmware".
+    std::string name, serial, firmware;  // UTF-8
+    uint32_t firmwareVersion = 0;
+    // Adds "link", "type", "deviceName", "serial", "firmware" and "firmwareVersion".
     void AddTo(JsonObject& fields) const;
 };
 DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle);
@@ -37,8 +39,8 @@ DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle);
 // Opens the Tavo Interface on COM<port>: the handle, or null and `error`.
 KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error);
 
-// Lists the USB devices; 0, or the library's code.
-uint32_t ListUsbDevices();
+// Lists the USB devices (refused ones are a warning); 0, or the library's code.
+uint32_t ListUsbDevices(Report& report);
 // The index of the listed device whose serial text is `serial` (any case).
 // A radio interface answers to its own serial number.  -1 when none.
 int32_t FindUsbDevice(std::string_view serial);
@@ -48,8 +50,12 @@ int32_t FindUsbDevice(std::string_view serial);
 // when the device is not there, cannot be opened or is in use.
 int OpenDevice(std::string_view dev, Report& report, KxDeviceHandle& handle);
 
-// The frame of a device command: report, library, open device, then `body`
-// with the handle; its status is the command's.
-int RunWithDevice(const Options& options, const std::function<int(KxDeviceHandle, Report&)>& body);
+// The frame of a device command: the device -d names as "device" in the
+// JSON (AddDeviceField), then the library, the device opened (its identity in
+// the JSON) and `body` with the handle (OpenAndRun); body's status is the
+// command's.  A stop request before the body ends the command.
+int RunWithDevice(const Options& options, Report& report, const std::function<int(KxDeviceHandle)>& body);
+void AddDeviceField(const Options& options, Report& report);
+int OpenAndRun(const Options& options, Report& report, const std::function<int(KxDeviceHandle)>& body);
 
 }  // namespace kxload

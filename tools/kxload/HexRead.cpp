@@ -21,4 +21,12 @@ std::string JoinHexMessages(const CollectingObserver& observer) {
     return joined;
 }
 
+JsonObject ImageJson(const HexReadResult& result) {
+    return JsonObject()
+        .Number("min", result.imageMin)
+        .Number("max", result.imageMax)
+        .Number("size", result.imageSize)
+        .Number("byteCount", result.imageByteCount);
+}
+
 }  // namespace kxload

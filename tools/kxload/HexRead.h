@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/HexImage.h"
+#include "tools/kxload/output/Json.h"
 
 namespace kxload {
 
@@ -34,5 +35,8 @@ public:
 
 // The messages joined by newlines (Windows-1252, as the reader wrote them).
 std::string JoinHexMessages(const CollectingObserver& observer);
+
+// {"min": ..., "max": ..., "size": ..., "byteCount": ...} of a read image.
+JsonObject ImageJson(const HexReadResult& result);
 
 }  // namespace kxload

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/HexImage.h"
+#include "tools/kxload/output/Text.h"
 
 namespace kxload {
 
@@ -12,52 +13,144 @@ struct OptionRow {
     const char* name;
     const char* shortName;  // or null
     OptionFlag flag;
-    std::optional<std::string> Options::*value;  // for options that take one
+    const char* value;                           // the value's placeholder, or null
+    std::optional<std::string> Options::*text;   // for options that take a value
     bool Options::*set;                          // for those that do not
+    const char* help;
 };
 
 const OptionRow kOptionRows[] = {
-    {"--device", "-d", kDeviceOption, &Options::device, nullptr},
-    {"--json", nullptr, kJsonOption, nullptr, &Options::json},
-    {"--quiet", "-q", kQuietOption, nullptr, &Options::quiet},
-    {"--name", nullptr, kNameOption, &Options::name, nullptr},
-    {"--autostart", nullptr, kAutostartOption, nullptr, &Options::autostart},
-    {"--block", nullptr, kBlockOption, &Options::block, nullptr},
-    {"--verify", nullptr, kVerifyOption, nullptr, &Options::verify},
+    {"--device", "-d", kDeviceOption, "DEV", &Options::device, nullptr,
+     "the box: COM1..COM4, usb:N or usb:SERIAL, as \"kxload list\" shows it"},
+    {"--name", nullptr, kNameOption, "TEXT", &Options::name, nullptr,
+     "the program's name, at most 80 characters (default: the file's name)"},
+    {"--autostart", nullptr, kAutostartOption, nullptr, nullptr, &Options::autostart,
+     "a Flash 1 program starts at the box's next power-on"},
+    {"--block", nullptr, kBlockOption, "flash1|flash2|ram", &Options::block, nullptr,
+     "refuse the download unless the image fits this memory block"},
+    {"--verify", nullptr, kVerifyOption, nullptr, nullptr, &Options::verify,
+     "read the block back and compare it with the image, padding included"},
+    {"--layout", nullptr, kLayoutOption, "F1S,F1E,F2S,F2E,RS,RE", &Options::layout, nullptr,
+     "start and end of Flash 1, Flash 2 and RAM (hexadecimal): tell the block the image fits"},
+    {"--json", nullptr, kJsonOption, nullptr, nullptr, &Options::json,
+     "print one JSON object on standard output (docs/kxload-json.md)"},
+    {"--quiet", "-q", kQuietOption, nullptr, nullptr, &Options::quiet,
+     "no progress and no summary; failures still go to standard error"},
 };
 
 const char* const kBlockWords[] = {"flash1", "flash2", "ram"};
 const char* const kBlockTitles[] = {"Flash 1", "Flash 2", "RAM"};
 
-const OptionRow* FindOption(std::string_view arg) {
+const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : kOptionRows) {
-        if (arg == row.name || (row.shortName != nullptr && arg == row.shortName)) return &row;
+        if (name == row.name || (row.shortName != nullptr && name == row.shortName)) return &row;
     }
     return nullptr;
 }
 
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
+
+std::string Names(const OptionRow& row) {
+    return row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string(row.name);
+}
+
+// One option at argv[i]; false with `problem` set when it is refused.
+bool TakeOption(int argc, char** argv, int& i, unsigned allowed, Options& options, std::string& problem) {
+    const std::string_view arg = argv[i];
+    const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view name = arg.substr(0, equals);
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr || (allowed & row->flag) == 0) {
+        problem = "unknown option " + Quoted(name);
+        return false;
+    }
+    if (row->set != nullptr) {
+        if (equals != std::string_view::npos) {
+            problem = Quoted(name) + " takes no value";
+            return false;
+        }
+        options.*(row->set) = true;
+        return true;
+    }
+    if (equals != std::string_view::npos) {
+        options.*(row->text) = std::string(arg.substr(equals + 1));
+        return true;
+    }
+    if (i + 1 >= argc) {
+        problem = Quoted(name) + " needs a value: " + row->value;
+        return false;
+    }
+    options.*(row->text) = argv[++i];
+    return true;
+}
+
+bool CheckArgumentCount(const Options& options, std::span<const Argument> arguments, std::string& problem) {
+    const size_t wanted = arguments.size();
+    if (options.arguments.size() > wanted) {
+        problem = "unexpected argument " + Quoted(options.arguments[wanted]);
+        return false;
+    }
+    if (options.arguments.size() < wanted) {
+        problem = "missing " + std::string(arguments[options.arguments.size()].name);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, char** argv, unsigned allowed, size_t argumentCount) {
+std::optional<Options> ParseOptions(int argc, char** argv, unsigned allowed, std::span<const Argument> arguments,
+                                    std::string& problem) {
     Options options;
+    for (int i = 0; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            options.help = true;
+            return options;
+        }
+    }
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with("-") || arg == "-") {
             options.arguments.emplace_back(arg);
-            continue;
+        } else if (!TakeOption(argc, argv, i, allowed, options, problem)) {
+            return std::nullopt;
         }
-        const OptionRow* row = FindOption(arg);
-        if (row == nullptr || (allowed & row->flag) == 0) return std::nullopt;
-        if (row->set != nullptr) {
-            options.*(row->set) = true;
-            continue;
-        }
-        if (i + 1 >= argc) return std::nullopt;
-        options.*(row->value) = argv[++i];
     }
-    if (options.arguments.size() != argumentCount) return std::nullopt;
-    if ((allowed & kDeviceOption) != 0 && !options.device) return std::nullopt;
+    if ((allowed & kDeviceOption) != 0 && !options.device) {
+        problem = "missing -d DEV (COM1..COM4, usb:N or usb:SERIAL)";
+        return std::nullopt;
+    }
+    if (!CheckArgumentCount(options, arguments, problem)) return std::nullopt;
     return options;
+}
+
+std::string OptionsUsage(unsigned allowed) {
+    std::string usage;
+    for (const OptionRow& row : kOptionRows) {
+        if ((allowed & row.flag) == 0) continue;
+        const std::string name = row.flag == kDeviceOption ? row.shortName : row.name;
+        const std::string option = row.value != nullptr ? name + " " + row.value : name;
+        usage += row.flag == kDeviceOption ? " " + option : " [" + option + "]";
+    }
+    return usage;
+}
+
+std::vector<Argument> OptionsHelp(unsigned allowed) {
+    // The names live as long as the program: the table is static, the
+    // strings are built once.
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names;
+        for (const OptionRow& row : kOptionRows) names.push_back(Names(row) + (row.value ? std::string(" ") + row.value : ""));
+        return names;
+    }();
+    std::vector<Argument> help;
+    for (size_t i = 0; i < std::size(kOptionRows); ++i) {
+        if ((allowed & kOptionRows[i].flag) != 0) help.push_back({kNames[i].c_str(), kOptionRows[i].help});
+    }
+    help.push_back({"-h, --help", "show this help and exit"});
+    return help;
 }
 
 std::optional<uint32_t> ParseMemoryBlock(std::string_view text) {

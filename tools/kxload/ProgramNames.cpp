@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/kxload/Text.h"
+#include "tools/kxload/output/Text.h"
 
 namespace kxload {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tools/kxload/Interrupt.h"
 
 namespace kxload {
 
@@ -12,11 +11,13 @@ std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size) {
     return sent;
 }
 
-VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent) {
+VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent,
+                           const VerifyProgress& progress) {
     VerifyOutcome outcome;
+    const auto total = static_cast<uint32_t>(sent.size());
     for (size_t offset = 0; offset < sent.size(); offset += KX_MEMORY_DATA_SIZE) {
-        if (Interrupted()) {
-            outcome.interrupted = true;
+        if (!progress(static_cast<uint32_t>(offset), total)) {
+            outcome.stopped = true;
             return outcome;
         }
         uint8_t box[KX_MEMORY_DATA_SIZE] = {};
@@ -37,6 +38,7 @@ VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vec
             return outcome;
         }
     }
+    progress(total, total);
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kxlib/KxLib.h"
@@ -11,7 +12,7 @@ namespace kxload {
 
 struct VerifyOutcome {
     uint32_t code = 0;           // a failed memory read, else 0
-    bool interrupted = false;    // Ctrl-C came before the end
+    bool stopped = false;        // a stop was asked for before the end
     bool differs = false;        // a byte differs; then the three below tell the first
     uint32_t address = 0;
     uint8_t boxByte = 0;
@@ -27,7 +28,12 @@ inline uint32_t DownloadBlockCount(uint32_t size) {
 // pad its last block.
 std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size);
 
+// Told how many of all bytes were read back so far; false stops the
+// comparison (a stop was asked for).
+using VerifyProgress = std::function<bool(uint32_t done, uint32_t total)>;
+
 // Compares the box's memory from `start` on with `sent`.
-VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent);
+VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent,
+                           const VerifyProgress& progress);
 
 }  // namespace kxload

@@ -1,87 +1,72 @@
-// kxload: the loader from a shell; dispatches to its sub-commands.
+// kxload: the loader from a shell.  Finds the command, parses its options by
+// its row, answers --help, and runs it with a Report that prints its result.
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/output/Help.h"
+#include "tools/kxload/output/Report.h"
+#include "tools/kxload/output/Text.h"
+#include "tools/kxload/platform/Console.h"
 
 namespace {
 
-const kxload::SubCommand kSubCommands[] = {
-    {"ports", "[--json]", kxload::RunPorts},
-    {"list", "[--json]", kxload::RunList},
-    {"info", "-d DEV [--json]", kxload::RunInfo},
-    {"download",
-     "FILE -d DEV [--name TEXT] [--autostart] [--block flash1|flash2|ram] [--verify] [--json] [--quiet]",
-     kxload::RunDownload},
-    {"start", "-d DEV flash1|flash2|ram [--json]", kxload::RunStart},
-    {"stop", "-d DEV [--json]", kxload::RunStop},
-    {"read", "-d DEV ADDR [--json]", kxload::RunRead},
-    {"write", "-d DEV ADDR BYTE [--json]", kxload::RunWrite},
-    {"check", "FILE [--layout F1S,F1E,F2S,F2E,RS,RE] [--json]", kxload::RunCheck},
-};
+using namespace kxload;
 
-constexpr const char* kHelp = R"(
-  ports     which device path COM1..COM4 use and why (variable KXLIB_COM<n>,
-            ~/.config/kxlib/ports, /etc/kxlib/ports, default /dev/ttyS<n-1>)
-  list      the boxes on COM1..COM4 and the USB devices, radio ones included
-  info      type, name, serial number, firmware, memory layout, the three
-            program names and which program runs
-  download  reads FILE as the loader does, fits it to the box's layout
-            (--block only checks the fit), and downloads it; --autostart
-            starts a Flash 1 program at the box's next power-on; --verify
-            reads the block back and compares it, padding included
-  start     starts a stored program; stop stops the running one
-  read      64 bytes from ADDR (hexadecimal) as a hex dump
-  write     one BYTE (hexadecimal) at ADDR (hexadecimal)
-  check     reads FILE and tells its range, size and fit, without a box
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
-DEV is COM1..COM4, usb:N (N as "kxload list" shows it) or usb:SERIAL (the
-serial number "kxload list" shows; a box reached by radio answers to its own).
---json prints one JSON object on standard output; --quiet shows no progress
-and no summary (failures still go to standard error).
-Texts of the library are shown as it gives them, German and English.
-
-How long a download takes: on a serial line at 38400 baud about 3.5 kB/s
-(a 64 kB program in about 20 s), and --verify as long again; on USB some
-tens of kB/s, and over radio about 3 kB/s with --verify at about 0.6 kB/s.
-Ctrl-C stops a download after the current block; the block then holds no
-valid program.
-
-Exit status:
-  0    success
-  1    the box refused or a command failed (the library's code name and text
-       on standard error), or --verify found a difference
-  2    bad arguments, or a file that cannot be read
-  3    no such device, nothing answering, or the device is in use
-  130  interrupted by Ctrl-C
-)";
-
-void PrintUsage(FILE* out, const kxload::SubCommand& command) {
-    std::fprintf(out, "  kxload %s %s\n", command.name, command.usage);
+// --json anywhere among the arguments, for a refusal before they are parsed.
+bool AsksForJson(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--json") return true;
+    }
+    return false;
 }
 
-int Usage(FILE* out, int status) {
-    std::fputs("usage:\n", out);
-    for (const auto& command : kSubCommands) PrintUsage(out, command);
-    if (status == kxload::kSuccessStatus) std::fputs(kHelp, out);
+int Finish(Report& report, int status) {
+    report.Finish(status);
+    if (report.StoppedBy() != StopRequest::None) EndAsStopped(report.StoppedBy());
     return status;
+}
+
+int RunCommand(const Command& command, int argc, char** argv) {
+    std::string problem;
+    const std::optional<Options> options = ParseOptions(argc, argv, command.options, command.arguments, problem);
+    if (options && options->help) {
+        std::fputs(CommandHelp(command).c_str(), stdout);
+        return kSuccessStatus;
+    }
+    Report report(&command, options ? options->json : (command.options & kJsonOption) != 0 && AsksForJson(argc, argv));
+    return Finish(report, options ? command.run(*options, report) : report.UsageFailure(problem));
+}
+
+// "kxload help" and "kxload help COMMAND".
+int Help(int argc, char** argv) {
+    if (argc < 1) {
+        std::fputs(GeneralHelp().c_str(), stdout);
+        return kSuccessStatus;
+    }
+    const Command* command = FindCommand(argv[0]);
+    if (command == nullptr) {
+        Report report(nullptr, false);
+        return report.UsageFailure("unknown command '" + Shown(argv[0]) + "'");
+    }
+    std::fputs(CommandHelp(*command).c_str(), stdout);
+    return kSuccessStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(stderr, kxload::kUsageStatus);
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
-        return Usage(stdout, kxload::kSuccessStatus);
+    CatchStopRequests();
+    if (argc < 2) {
+        std::fputs(GeneralUsage().c_str(), stderr);
+        return kUsageStatus;
     }
-    for (const auto& command : kSubCommands) {
-        if (std::strcmp(argv[1], command.name) != 0) continue;
-        int status = command.run(argc - 2, argv + 2);
-        if (status != kxload::kWrongArguments) return status;
-        std::fputs("usage:\n", stderr);
-        PrintUsage(stderr, command);
-        return kxload::kUsageStatus;
-    }
-    std::fprintf(stderr, "kxload: unknown command '%s'\n", argv[1]);
-    return Usage(stderr, kxload::kUsageStatus);
+    if (IsHelp(argv[1])) return Help(argc - 2, argv + 2);
+    if (const Command* command = FindCommand(argv[1])) return RunCommand(*command, argc - 2, argv + 2);
+    Report report(nullptr, AsksForJson(argc, argv));
+    return Finish(report, report.UsageFailure("unknown command '" + Shown(argv[1]) + "'"));
 }
