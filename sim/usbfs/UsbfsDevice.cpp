@@ -82,6 +82,30 @@ bool UsbfsDevice::Present() const {
     return present_;
 }
 
+std::vector<ControlSetup> UsbfsDevice::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void UsbfsDevice::DeliverFewer(uint8_t request, uint32_t keep, uint32_t count, uint32_t skip) {
+    std::lock_guard lock(mutex_);
+    cuts_.push_back({request, keep, count, skip});
+}
+
+void UsbfsDevice::CutLocked(const ControlSetup& setup, std::vector<uint8_t>& data) {
+    if ((setup.requestType & 0x80) == 0) return;
+    for (Cut& cut : cuts_) {
+        if (cut.request != setup.request || cut.count == 0) continue;
+        if (cut.skip > 0) {
+            --cut.skip;
+            return;
+        }
+        --cut.count;
+        if (data.size() > cut.keep) data.resize(cut.keep);
+        return;
+    }
+}
+
 void UsbfsDevice::UnplugLocked() {
     present_ = false;
     for (const std::shared_ptr<Urb>& urb : urbs_) {
@@ -188,6 +212,7 @@ void UsbfsDevice::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     UMockdevIoctlData* buffer =
         umockdev_ioctl_data_resolve(urb->data, offsetof(usbdevfs_urb, buffer), fields->buffer_length, nullptr);
     urb->setup = ParseControlSetup(buffer->data);
+    received_.push_back(urb->setup);
     const uint32_t stage = std::min<uint32_t>(urb->setup.length, fields->buffer_length - kSetupSize);
     if ((urb->setup.requestType & 0x80) == 0) urb->out.assign(buffer->data + kSetupSize, buffer->data + kSetupSize + stage);
     g_object_unref(buffer);
@@ -245,6 +270,7 @@ void UsbfsDevice::RunWorker() {
         lock.unlock();
         ControlAnswer answer = AnswerControl(description_, urb->setup, urb->out);
         lock.lock();
+        CutLocked(urb->setup, answer.data);
         if (answer.unplugged) UnplugLocked();
         if (urb->done) continue;  // discarded or unplugged meanwhile
         urb->done = true;

@@ -16,8 +16,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "sim/SimUsbDriver.h"
+#include "sim/usbfs/UsbfsControl.h"
 
 namespace kxsim {
 
@@ -36,6 +38,14 @@ public:
     // with ESHUTDOWN.  A box model that vanishes pulls it too.
     void Unplug();
     bool Present() const;
+
+    // The control requests the device received, in order.
+    std::vector<ControlSetup> Received() const;
+
+    // Fault: after `skip` more control transfers to the host with `request`
+    // have passed, the next `count` deliver at most `keep` bytes of their
+    // data, as a device that sent fewer.
+    void DeliverFewer(uint8_t request, uint32_t keep, uint32_t count = 1, uint32_t skip = 0);
 
     struct Urb;
 
@@ -66,6 +76,15 @@ private:
     std::map<unsigned int, UMockdevIoctlClient*> claims_;  // interface -> the open file holding it
     std::list<std::shared_ptr<Urb>> urbs_;                 // submitted, not reaped yet
     std::deque<std::shared_ptr<Urb>> queue_;               // not answered yet
+    std::vector<ControlSetup> received_;
+    struct Cut {
+        uint8_t request;
+        uint32_t keep;
+        uint32_t count;
+        uint32_t skip;
+    };
+    std::vector<Cut> cuts_;
+    void CutLocked(const ControlSetup& setup, std::vector<uint8_t>& data);
     std::thread worker_;
 };
 
