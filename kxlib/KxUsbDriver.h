@@ -172,6 +172,10 @@ typedef struct KxUsbDriverOps {
      * holds it or another program uses it; else the driver's error.  The hold
      * ends when the handle is closed, also when its process ends. */
     uint32_t (*holdDevice)(void* context, KxUsbHandle handle);
+    /* Optional (NULL when the driver cannot tell).  The vendor and product id
+     * of the device at a path, told without opening it (so also of a device
+     * this user may not open): 0, or KX_SYSERR_FILE_NOT_FOUND. */
+    uint32_t (*pathIds)(void* context, const char* path, uint16_t* vendorId, uint16_t* productId);
 } KxUsbDriverOps;
 
 #ifdef __cplusplus

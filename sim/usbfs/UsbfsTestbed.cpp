@@ -34,7 +34,7 @@ std::string Format(const char* format, unsigned a, unsigned b) {
 // descriptors too.
 std::string Record(const SimUsbDeviceSpec& description, const UsbfsPlace& place, const std::string& sysPath) {
     std::vector<uint8_t> descriptors = description.deviceDescriptor;
-    const std::vector<uint8_t> configuration = EmulatedConfigurationDescriptor();
+    const std::vector<uint8_t> configuration = ConfigurationDescriptorOf(description);
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
     const std::string node = Format("bus/usb/%03u/%03u", place.bus, place.address);
     return "P: " + sysPath + "\n" +

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,9 +35,18 @@ int RefusedUser(const char* node) {
     Expect(driver->openPath(driver->context, node, 0, &opened) == KX_SYSERR_ACCESS_DENIED, "open is refused");
     Expect(opened == nullptr, "no handle");
     Expect(InitKxLib() == 0, "InitKxLib");
-    Expect(InitKxUsbDeviceList() == 0, "the listing finds a device");
-    Expect(GetKxUsbDeviceCount() == 0, "but lists none");
-    Expect(GetKxUsbRefusedCount() == 1, "and counts one refused");
+    // Found by its ids, and without them as a device that may be a box.
+    for (const bool idList : {true, false}) {
+        if (!idList) unsetenv("KXLIB_USB_IDS");
+        Expect(InitKxUsbDeviceList() == 0, "the listing finds a device");
+        Expect(GetKxUsbDeviceCount() == 0, "but lists none");
+        Expect(GetKxUsbRefusedCount() == 1, "and counts one refused");
+        uint16_t vendor = 0;
+        uint16_t product = 0;
+        Expect(GetKxUsbRefusedIds(0, &vendor, &product) == 0 && vendor == 0x4B58 && product == 0x0001,
+               "the refused device's ids");
+        Expect(GetKxUsbRefusedIds(1, &vendor, &product) == KXLIB_ERR_WRONG_DEVICE_NUMBER, "no second one");
+    }
     CloseKxLib();
     std::printf(failures == 0 ? "ok\n" : "not ok\n");
     return failures == 0 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kxlib/KxLib.h"
+#include "kxlib/platform/posix/usb/KxLibusbBoxSearch.h"
 #include "kxlib/platform/posix/usb/KxLibusbDevice.h"
 #include "kxlib/platform/posix/usb/KxLibusbErrors.h"
 #include "kxlib/platform/posix/usb/KxLibusbWatch.h"
@@ -57,15 +58,19 @@ Member MemberOf(libusb_device* device) {
     return {libusb_get_bus_number(device), std::vector<uint8_t>(ports, ports + depth), NodePath(device)};
 }
 
-// The devices of the id table, sorted by bus and port path, so list indexes
-// stay put between listings when nothing was plugged.
+// The boxes: the devices of the id table, and the others that name
+// themselves as boxes, or that may be boxes but this user may not open (the
+// listing counts them as refused).  Sorted by bus and port path, so list
+// indexes stay put between listings when nothing was plugged.
 std::vector<std::string> ListPaths(libusb_context* context) {
     const std::vector<KxUsbId> ids = KxUsbIdTable();
     libusb_device** devices = nullptr;
     const ssize_t count = libusb_get_device_list(context, &devices);
     std::vector<Member> members;
     for (ssize_t i = 0; i < count; ++i) {
-        if (InTable(devices[i], ids)) members.push_back(MemberOf(devices[i]));
+        if (InTable(devices[i], ids) || KxLibusbLookForBox(devices[i]) != KxBoxLook::NotABox) {
+            members.push_back(MemberOf(devices[i]));
+        }
     }
     if (count >= 0) libusb_free_device_list(devices, 1);
     std::sort(members.begin(), members.end());
@@ -289,9 +294,11 @@ uint32_t OpWatchChanges(void*, void (*notify)(void*), void* notifyContext) {
 
 void OpUnwatchChanges(void*) { KxLibusbUnwatch(); }
 
-// Whether a node path is among the devices libusb knows now; its device lists
-// follow plugging and pulling by themselves.
-uint32_t PathPresent(Driver& driver, const char* path) {
+// The device descriptor of the device at a node path, among the devices
+// libusb knows now (its device lists follow plugging and pulling by
+// themselves): 0, KXLIB_ERR_DEVICE_NOT_PRESENT when none is there, or a
+// result code.
+uint32_t DescriptorAt(Driver& driver, const char* path, libusb_device_descriptor& descriptor) {
     if (path == nullptr) return KX_SYSERR_INVALID_PARAMETER;
     if (!driver.context) {
         if (const uint32_t result = NewContext(driver.context)) return result;
@@ -299,10 +306,25 @@ uint32_t PathPresent(Driver& driver, const char* path) {
     libusb_device** devices = nullptr;
     const ssize_t count = libusb_get_device_list(driver.context->context, &devices);
     if (count < 0) return KxLibusbResult(static_cast<int>(count));
-    bool found = false;
-    for (ssize_t i = 0; i < count && !found; ++i) found = NodePath(devices[i]) == path;
+    uint32_t result = KXLIB_ERR_DEVICE_NOT_PRESENT;
+    for (ssize_t i = 0; i < count && result != 0; ++i) {
+        if (NodePath(devices[i]) == path) result = KxLibusbResult(libusb_get_device_descriptor(devices[i], &descriptor));
+    }
     libusb_free_device_list(devices, 1);
-    return found ? 0 : KXLIB_ERR_DEVICE_NOT_PRESENT;
+    return result;
+}
+
+uint32_t OpPathIds(void*, const char* path, uint16_t* vendorId, uint16_t* productId) {
+    Driver& driver = TheDriver();
+    std::lock_guard lock(driver.mutex);
+    if (vendorId == nullptr || productId == nullptr) return KX_SYSERR_INVALID_PARAMETER;
+    libusb_device_descriptor descriptor{};
+    if (const uint32_t result = DescriptorAt(driver, path, descriptor)) {
+        return result == KXLIB_ERR_DEVICE_NOT_PRESENT ? KX_SYSERR_FILE_NOT_FOUND : result;
+    }
+    *vendorId = descriptor.idVendor;
+    *productId = descriptor.idProduct;
+    return 0;
 }
 
 // An open device is asked about through its node: the kernel answers a
@@ -311,7 +333,8 @@ uint32_t PathPresent(Driver& driver, const char* path) {
 uint32_t OpDevicePresent(void*, KxUsbHandle handle, const char* path) {
     Driver& driver = TheDriver();
     std::lock_guard lock(driver.mutex);
-    if (handle == nullptr) return PathPresent(driver, path);
+    libusb_device_descriptor descriptor{};
+    if (handle == nullptr) return DescriptorAt(driver, path, descriptor);
     KxLibusbView* view = driver.FindView(handle);
     if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
     const int active = libusb_kernel_driver_active(view->device->handle, 0);
@@ -333,6 +356,7 @@ constexpr KxUsbDriverOps kOps = {
     OpUnwatchChanges,
     OpDevicePresent,
     OpHoldDevice,
+    OpPathIds,
 };
 
 }  // namespace
