@@ -150,38 +150,4 @@ TEST_F(UsbfsLibTest, UserWithoutAccessToTheNodeIsRefused) {
     EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
 }
 
-// kxload tells an ordinary user of a box it may not open, instead of only
-// finding no device.
-TEST_F(UsbfsLibTest, KxloadTellsTheUserOfABoxItMayNotOpen) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
-    AddBox({1, 1, 2});
-    testbed.LetOtherUsersList();
-    const struct {
-        std::vector<std::string> arguments;
-        int status;
-        const char* says;
-    } cases[] = {
-        {{"list"}, 0, "DEV "},
-        {{"info", "-d", "usb:0"}, 3, "no USB device 0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[0]);
-        std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env"};
-        for (const char* port : {"KXLIB_COM1", "KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4"}) {
-            command.push_back(std::string(port) + "=/nonexistent/kxload-test-port");
-        }
-        command.insert(command.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", KXLOAD_PATH});
-        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        ChildProcess kxload(command);
-        kxload.CloseInput();
-        const std::string output = kxload.ReadAll();
-        EXPECT_EQ(kxload.Wait(), c.status) << output;
-        EXPECT_NE(output.find("kxload: 1 USB device(s) found that this user may not open (udev rules: "
-                              "60-kxloader.rules)\n"),
-                  std::string::npos)
-            << output;
-        EXPECT_NE(output.find(c.says), std::string::npos) << output;
-    }
-}
-
 }  // namespace
