@@ -1,7 +1,6 @@
 #include "kxlib/KxCommandLink.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "kxlib/KxSerialLink.h"
 #include "kxlib/KxUsbLink.h"
@@ -19,17 +18,6 @@ bool IsOlderOrLimController(uint32_t deviceType) {
 }
 
 }  // namespace
-
-uint32_t BeginKxCommand(KxDeviceHandle handle) {
-    const uint32_t result = ValidateKxHandle(handle);
-    if (result != 0) {
-        return result;
-    }
-    if (std::atomic_ref<uint32_t>(KxState().initialized).load() != 1) {
-        return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
-    }
-    return 0;
-}
 
 uint32_t SelectKxCommandForm(const KxDeviceSlot& slot, const KxServedTypes& served,
                              KxCommandForm& form) {

@@ -1,13 +1,14 @@
 // How a command of the box reaches it: the common prologue, the choice of the
 // command form from the slot's link and device type, and the one exchange of
 // each form (serial frame, direct vendor request, vendor request forwarded by
-// a VU Vede Vazi).  Callers hold the library lock.  Internal.
+// a VU Vede Vazi).  Callers hold the box (KxBoxUse).  Internal.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxStatusTables.h"
 
@@ -35,10 +36,6 @@ inline constexpr KxServedTypes kKxDeviceInformationTypes{
     {KX_TAVO_IF_USB, KX_TAVO_IF_OVER_RF, KX_TAVO_IO_EXTENSION, KX_TAVO_RF_DATA_LINK},
     {0, 0}};
 
-// Common prologue of every public command (library lock already taken): the
-// handle must be valid and the library initialised.
-uint32_t BeginKxCommand(KxDeviceHandle handle);
-
 // The form in which the command reaches the slot's box, or why it cannot:
 // KXLIB_ERR_WRONG_PORT, KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED,
 // KXLIB_ERR_DEVICE_NOT_SUPPORTET, or KXLIB_ERR_IF_FUNCTION_NOT_SUPPORT for the
@@ -59,14 +56,16 @@ uint32_t DispatchKxCommand(KxDeviceSlot& slot, const KxServedTypes& served, Own&
     return form == KxCommandForm::Rf ? rf(slot) : own(slot, form);
 }
 
-// A public command from start to end: the library lock for its whole run, the
-// common prologue, the command's own checks (a callable answering 0 to go on),
-// then the command in its form.
+// A public command from start to end: the common prologue (the handle must be
+// valid and the library initialised), its box for the whole run, the
+// command's own checks (a callable answering 0 to go on), then the command in
+// its form.  The library lock is held only while the box is taken and given
+// back, so commands to other boxes run meanwhile.
 template <typename OwnChecks, typename Own, typename Rf>
 uint32_t RunKxCommand(KxDeviceHandle handle, const KxServedTypes& served, OwnChecks&& ownChecks,
                       Own&& own, Rf&& rf) {
-    KxLibraryLock lock;
-    uint32_t result = BeginKxCommand(handle);
+    KxBoxUse box;
+    uint32_t result = box.Take(handle);
     if (result == 0) {
         result = ownChecks();
     }

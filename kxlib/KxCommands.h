@@ -1,6 +1,6 @@
 // Internal operations of the box's command set that other parts of KxLib use
 // (the program download asks the program state and polls the radio link).
-// Callers hold the library lock; these take none.  Internal.
+// Callers hold the box (KxBoxUse); these take no lock.  Internal.
 #pragma once
 
 #include <cstdint>

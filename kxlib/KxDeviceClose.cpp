@@ -2,6 +2,7 @@
 // the slot's data in place, so that the same handle can be opened again.
 #include <atomic>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxUsbLink.h"
 #include "kxlib/platform/KxEvent.h"
@@ -128,4 +129,11 @@ uint32_t CloseKxDeviceGroup(uint32_t mask) {
     if (mask & 1u) closeAll(state.usbSlots, kKxUsbSlotCount);
     if (mask & 2u) closeAll(state.comSlots, kKxComSlotCount);
     return last;
+}
+
+// Takes the box: a command that runs on it ends first.
+extern "C" KXLIB_API uint32_t CloseKxSingleDevice(KxDeviceHandle handle) {
+    KxBoxUse box;
+    if (const uint32_t taken = box.Take(handle); taken != 0) return taken;
+    return CloseKxDevice(handle);
 }

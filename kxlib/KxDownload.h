@@ -1,6 +1,6 @@
 // The program download: what its three wire forms (serial frames, direct USB
-// requests, requests forwarded by radio) share.  Callers hold the library
-// lock.  Internal.
+// requests, requests forwarded by radio) share.  Callers hold the box
+// (KxBoxUse).  Internal.
 #pragma once
 
 #include <array>

@@ -6,6 +6,12 @@
  * a system error value handed on from the USB driver), except the accessors,
  * which return a value with a documented "none" value.  Texts are 8-bit,
  * zero-terminated, Windows-1252.
+ *
+ * Threads: commands, opens and downloads for different boxes run side by
+ * side, from threads of one process as from several processes; a box reached
+ * by radio shares the wire of its VU Vede Vazi, so the boxes behind one link
+ * take turns.  Calls for one box take turns.  CloseAllKxDevices, CloseKxLib and
+ * InitKxUsbDeviceList wait until the commands that run have ended.
  */
 #ifndef KXLIB_KXLIB_H
 #define KXLIB_KXLIB_H
@@ -340,6 +346,13 @@ KXLIB_API uint32_t GetKxUsbRefusedCount(void);
 KXLIB_API uint32_t GetKxUsbRefusedIds(uint32_t index, uint16_t* vendorId, uint16_t* productId);
 KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index);
 KXLIB_API uint32_t CloseAllKxDevices(void);
+/* Addition: closes one device as CloseAllKxDevices closes each, once the
+ * command that runs on it has ended; the others stay open.  A box reached by
+ * radio shares its VU Vede Vazi's lock with the other boxes behind it: close
+ * one before opening the next.  0; KXLIB_ERR_PORT_NUMBER_IS_NULL when it is not
+ * open; KXLIB_ERR_UNKNOWN_DEVICE_HANDLE; KXLIB_ERR_LIB_IS_NOT_INITIALIZED; a
+ * failure of the close as CloseAllKxDevices reports it. */
+KXLIB_API uint32_t CloseKxSingleDevice(KxDeviceHandle handle);
 
 /* Slot accessors: texts point into the slot, valid until the next USB listing
  * or CloseKxLib; NULL (or 0) for an invalid handle.  GetKxDeviceTyp answers
@@ -361,6 +374,21 @@ KXLIB_API KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType,
  * GetKxUsbDeviceCount() - 1; a device that cannot be opened is left out. */
 KXLIB_API uint32_t InitKxUsbDeviceList(void);
 KXLIB_API uint32_t OpenKxUsbDevice(KxDeviceHandle handle);
+/* Addition: brings the USB list up to date while boxes stay open and work,
+ * for a program that serves boxes as they come and go.  InitKxUsbDeviceList
+ * closes every USB device and rewrites every slot; this touches no slot of a
+ * device still present, open or not: it keeps its index and handle.  The
+ * slot of a device that is gone is freed once it is closed and no command
+ * uses it (its handle is then invalid).  A device plugged in since is listed
+ * in a free slot as InitKxUsbDeviceList lists it (a VU Vede Vazi with the
+ * interfaces its radio scan finds in the slots after it).  The handles listed
+ * now go to added[0 .. capacity - 1], their number to *addedCount (either may
+ * be NULL; all are listed whatever the capacity).  The list may then have
+ * gaps: GetKxUsbDeviceCount() is one more than the highest listed index, and
+ * GetKxUsbDeviceHandle answers NULL for a free slot below it.  Results: 0;
+ * KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED; KXLIB_ERR_DEVICE_NOT_FOUND when the
+ * driver gives no list of present devices. */
+KXLIB_API uint32_t UpdateKxUsbDeviceList(KxDeviceHandle* added, uint32_t capacity, uint32_t* addedCount);
 
 /* Addition: waits until USB devices were plugged in or pulled out, so that a
  * caller lists again only then.  *changeCount holds the count the caller last
@@ -414,8 +442,10 @@ KXLIB_API uint32_t DownloadKxProgram(KxDeviceHandle handle, uint32_t memoryBlock
 
 /* Download progress: called with done = 0 once the box has taken the download
  * start, then after each data block it accepted (done counts blocks of total,
- * total = size / KX_DOWNLOAD_BLOCK_SIZE rounded up).  It runs on the caller's thread inside the
- * library lock and must not call the library.  A non-zero return stops the
+ * total = size / KX_DOWNLOAD_BLOCK_SIZE rounded up).  It runs on the caller's thread while the
+ * download holds its box (not the library lock): other threads meanwhile work with other boxes.
+ * It may call the accessors and GetKxErrorString; a command, open, close or listing called from
+ * inside it answers KXLIB_ERR_THREAD_IS_RUNNING.  A non-zero return stops the
  * download after the current block: DownloadKxProgramEx then returns
  * KXLIB_ERR_CANCELED, the library and the device stay usable, and the memory
  * block holds no valid program (tell the user).  A non-zero return for the

@@ -1,4 +1,4 @@
-// The library's one state record, its two locks, start and shutdown, handle
+// The library's one state record, its lock, start and shutdown, handle
 // validation and the small text formats shared by the openers.
 #include "kxlib/KxLibState.h"
 
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxUsbBinding.h"
 #include "kxlib/KxUsbChange.h"
 
@@ -18,10 +19,9 @@ namespace {
 
 KxLibState gState;  // zero-initialised before any code runs
 
-// Both locks live as long as the process and need no set-up, so a call made
-// before InitKxLib or after CloseKxLib never meets a destroyed lock.
-std::recursive_mutex gLibraryLock;
-std::mutex gUsbTransferLock;
+// Lives as long as the process and needs no set-up, so a call made before
+// InitKxLib or after CloseKxLib never meets a destroyed lock.
+constinit std::mutex gLibraryLock;
 
 std::atomic_ref<uint32_t> InitBusy() { return std::atomic_ref<uint32_t>(gState.initBusy); }
 std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gState.initialized); }
@@ -84,20 +84,35 @@ KxLibState& KxState() { return gState; }
 
 std::atomic_ref<uint32_t> KxUsbDeviceCount() { return std::atomic_ref<uint32_t>(gState.usbDeviceCount); }
 
-KxLibraryLock::KxLibraryLock() { gLibraryLock.lock(); }
-KxLibraryLock::~KxLibraryLock() { gLibraryLock.unlock(); }
+KxLibraryLock::KxLibraryLock() : lock_(gLibraryLock) {}
+KxLibraryLock::~KxLibraryLock() = default;
 
-KxUsbTransferLock::KxUsbTransferLock() { gUsbTransferLock.lock(); }
-KxUsbTransferLock::~KxUsbTransferLock() { gUsbTransferLock.unlock(); }
+int KxSlotIndexOf(const KxDeviceSlot* handle) {
+    const auto address = reinterpret_cast<uintptr_t>(handle);
+    auto indexIn = [address](const KxDeviceSlot* first, uint32_t count) -> int {
+        const auto start = reinterpret_cast<uintptr_t>(first);
+        if (address < start || address - start >= count * sizeof(KxDeviceSlot)) return -1;
+        const uintptr_t offset = address - start;
+        return offset % sizeof(KxDeviceSlot) == 0 ? static_cast<int>(offset / sizeof(KxDeviceSlot)) : -1;
+    };
+    if (const int usb = indexIn(gState.usbSlots, kKxUsbSlotCount); usb >= 0) return usb;
+    const int com = indexIn(gState.comSlots, kKxComSlotCount);
+    return com >= 0 ? static_cast<int>(kKxUsbSlotCount) + com : -1;
+}
 
+KxDeviceSlot& KxSlotAt(int index) {
+    return index < static_cast<int>(kKxUsbSlotCount) ? gState.usbSlots[index]
+                                                     : gState.comSlots[index - kKxUsbSlotCount];
+}
+
+// Every slot's self is its own address or null, so a handle is valid when it
+// points at a slot whose self is set: the same answer as a search through
+// every slot, without reading the others.
 uint32_t ValidateKxHandle(KxDeviceHandle handle) {
     if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
-    if (handle == nullptr) return KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
-    for (const KxDeviceSlot& slot : gState.usbSlots)
-        if (slot.self == handle) return 0;
-    for (const KxDeviceSlot& slot : gState.comSlots)
-        if (slot.self == handle) return 0;
-    return KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
+    const int index = KxSlotIndexOf(handle);
+    if (index < 0 || KxSlotAt(index).self != handle) return KXLIB_ERR_UNKNOWN_DEVICE_HANDLE;
+    return 0;
 }
 
 bool KxIsUsbSlot(const KxDeviceSlot* slot) {
@@ -130,10 +145,15 @@ extern "C" KXLIB_API uint32_t InitKxLib(void) {
     return StartLibrary();
 }
 
+// Waits for the commands that run to end: it closes every slot and clears
+// the tables they use.
 extern "C" KXLIB_API uint32_t CloseKxLib(void) {
+    if (KxInsideCommand()) return KXLIB_ERR_THREAD_IS_RUNNING;
     KxLibraryLock lock;
     if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
-    if (uint32_t result = CloseKxDeviceGroup(3); result != 0) return result;
+    KxSlotsQuiet quiet(lock, kKxAllSlotGroups);
+    if (!IsInitialized()) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;  // closed by another caller meanwhile
+    if (uint32_t result = CloseKxDeviceGroup(kKxAllSlotGroups); result != 0) return result;
     FreeInterfaceDetails();
     const uint32_t result = DestroyDeviceSet();
     KxUsbChangeEnd();
@@ -161,7 +181,10 @@ extern "C" KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index) {
     return slot.self == &slot ? &slot : nullptr;
 }
 
+// Closes a box only once the command that runs on it has ended.
 extern "C" KXLIB_API uint32_t CloseAllKxDevices(void) {
+    if (KxInsideCommand()) return KXLIB_ERR_THREAD_IS_RUNNING;
     KxLibraryLock lock;
-    return CloseKxDeviceGroup(3);
+    KxSlotsQuiet quiet(lock, kKxAllSlotGroups);
+    return CloseKxDeviceGroup(kKxAllSlotGroups);
 }

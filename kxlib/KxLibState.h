@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "kxlib/KxLib.h"
 #include "kxlib/KxUsbDriver.h"
@@ -78,9 +79,10 @@ struct KxDeviceSlot {
     uint32_t linkFirmware;
 };
 
-// The process-wide state.  The two locks are process-lifetime recursive/plain
-// mutexes, constant-initialised, so that a call made before InitKxLib or racing
-// CloseKxLib never touches a destroyed lock.
+// The process-wide state.  Its locks (the library lock here, the box locks
+// of KxBoxLock.h) live as long as the process and need no set-up, so that a
+// call made before InitKxLib or racing CloseKxLib never touches a destroyed
+// lock.
 struct KxLibState {
     KxUsbDeviceSetHandle deviceInfoSet;
     uint32_t usbDeviceCount;  // accessed only through KxUsbDeviceCount()
@@ -102,38 +104,51 @@ KxLibState& KxState();
 // library lock, so every read and write goes through this atomic view.
 std::atomic_ref<uint32_t> KxUsbDeviceCount();
 
-// The library lock: held by every public operation for its whole run.
-// Recursive, so a public operation may call another.
+// The library lock: guards the shared tables (which slots are listed and what
+// identifies their devices, the USB list, the driver binding, the users of
+// each slot).  Held briefly by the accessors and at the start and end of
+// every command; held throughout only by what rewrites or closes slots
+// wholesale.  Not recursive: no public operation calls another.  What else
+// guards a slot, and the lock order, is in KxBoxLock.h.
 class KxLibraryLock {
 public:
     KxLibraryLock();
     ~KxLibraryLock();
     KxLibraryLock(const KxLibraryLock&) = delete;
     KxLibraryLock& operator=(const KxLibraryLock&) = delete;
+
+    // For waiting on a condition with the lock released meanwhile.
+    std::unique_lock<std::mutex>& Held() { return lock_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
 };
 
-// The USB transfer lock: held around one driver request, always inside the
-// library lock.
-class KxUsbTransferLock {
-public:
-    KxUsbTransferLock();
-    ~KxUsbTransferLock();
-    KxUsbTransferLock(const KxUsbTransferLock&) = delete;
-    KxUsbTransferLock& operator=(const KxUsbTransferLock&) = delete;
-};
+// The index of the slot a handle points at: 0..79 the USB slots, 80..83 the
+// COM slots; -1 for anything else.  Looks at no slot.
+int KxSlotIndexOf(const KxDeviceSlot* handle);
+
+// The slot of an index KxSlotIndexOf gave.
+KxDeviceSlot& KxSlotAt(int index);
+
+constexpr int kKxSlotCount = static_cast<int>(kKxUsbSlotCount + kKxComSlotCount);
 
 // 0 when handle is the self of a USB or COM slot; else
-// KXLIB_ERR_LIB_IS_NOT_INITIALIZED or KXLIB_ERR_UNKNOWN_DEVICE_HANDLE.
+// KXLIB_ERR_LIB_IS_NOT_INITIALIZED or KXLIB_ERR_UNKNOWN_DEVICE_HANDLE.  The
+// caller holds the library lock, or uses the slot (KxBoxUse), so that no
+// listing rewrites it meanwhile.
 uint32_t ValidateKxHandle(KxDeviceHandle handle);
 
 // True for a slot of usbSlots (a handle that ValidateKxHandle accepted is a
 // USB or a COM slot).
 bool KxIsUsbSlot(const KxDeviceSlot* slot);
 
-// Closes one slot (library lock held by the caller).
+// Closes one slot: the caller uses it (KxBoxUse), or holds the library lock
+// with the slot's group quiet (KxSlotsQuiet).
 uint32_t CloseKxDevice(KxDeviceSlot* slot);
 
-// Bit 0: every USB slot, bit 1: every COM slot.
+// Bit 0: every USB slot, bit 1: every COM slot (library lock held, the
+// groups quiet).
 uint32_t CloseKxDeviceGroup(uint32_t mask);
 
 // Formats a packed a.b.c.d firmware version as "%d.%02d.%d.%02d".

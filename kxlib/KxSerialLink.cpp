@@ -3,9 +3,9 @@
 #include "kxlib/KxSerialLink.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxSerialPort.h"
 
@@ -83,6 +83,38 @@ void SetSerialNumbers(KxDeviceSlot& slot, uint32_t number, uint32_t extra)
 uint32_t LittleEndianWord(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The transport on an open port, behind KxComWrite and KxComRead.
+uint32_t WriteFrame(KxSerialPort* port, const uint8_t* bytes, uint32_t count)
+{
+    if (!port || (count > 0 && !bytes) || !KxSerialPortWrite(port, bytes, count)) {
+        return KXLIB_ERR_WRITE_COM;
+    }
+    return 0;
+}
+
+uint32_t ReadReply(KxSerialPort* port, uint8_t* buffer, uint32_t count, uint32_t timeoutMs)
+{
+    if (!port || (count > 0 && !buffer)) {
+        return KXLIB_ERR_READ_COM;
+    }
+    // Every attempt waits at most the port's read constant.  Bytes of an
+    // attempt are kept: a reply that straddles two attempts is still whole.
+    const uint32_t attempts = std::max<uint32_t>(1, timeoutMs / kReadConstantMs);
+    uint32_t received = 0;
+    uint32_t error = 0;
+    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
+        const long n = KxSerialPortRead(port, buffer + received, count - received);
+        if (n >= 0) {
+            received += uint32_t(n);
+        }
+        if (received == count) {
+            return 0;
+        }
+        error = n < 0 ? KXLIB_ERR_READ_COM : received == 0 ? KXLIB_ERR_READ_COM_NOTHING : KXLIB_ERR_READ_COM_NUMBER;
+    }
+    return error;
 }
 
 uint32_t ApplyTimeouts(KxDeviceSlot& slot, uint32_t readConstantMs)
@@ -167,9 +199,9 @@ uint32_t IdentifyBox(KxDeviceSlot& slot, uint32_t requestedType)
 uint32_t ReadDeviceInformation(KxDeviceSlot& slot)
 {
     uint8_t answer[kDeviceInfoAnswerSize] = {};
-    uint32_t error = KxComWrite(&slot, sizeof kDeviceInfoRequest, kDeviceInfoRequest);
+    uint32_t error = WriteFrame(slot.comHandle, kDeviceInfoRequest, sizeof kDeviceInfoRequest);
     if (error == 0) {
-        error = KxComRead(&slot, sizeof answer, answer, 0);
+        error = ReadReply(slot.comHandle, answer, sizeof answer, 0);
     }
     if (error == 0 && answer[0] != kDeviceInfoAnswer) {
         error = KXLIB_ERR_WRONG_RETURN_VALUE;
@@ -208,8 +240,9 @@ uint32_t DescribeDevice(KxDeviceSlot& slot, uint32_t commParam)
     return ReadDeviceInformation(slot);
 }
 
-// Opens and sets up the port, then identifies the box.
-uint32_t OpenAndIdentify(KxDeviceSlot& slot, uint32_t portNumber, uint32_t deviceType)
+// Opens and sets up the port, then identifies the box.  `slot` is the work
+// copy of the port's slot `own`.
+uint32_t OpenAndIdentify(KxDeviceSlot& slot, KxDeviceSlot* own, uint32_t portNumber, uint32_t deviceType)
 {
     char path[4096];
     if (!KxSerialPortPath(portNumber, path, sizeof path)) {
@@ -224,7 +257,7 @@ uint32_t OpenAndIdentify(KxDeviceSlot& slot, uint32_t portNumber, uint32_t devic
     if (error != 0) {
         return error;
     }
-    slot.self = &slot;
+    slot.self = own;
     slot.linkKind = KX_LINK_COM;
     if (ApplyTimeouts(slot, kFirstAttemptReadMs) != 0) {
         return KXLIB_ERR_INIT_COM_TIMEOUT;
@@ -245,6 +278,10 @@ void ReleasePort(KxDeviceSlot& slot)
     slot.connected = 0;
 }
 
+// The open works on a copy of the slot, holding the port's box; the copy
+// goes into the table at the end under the library lock, so the accessors
+// never see a slot half filled, and the lock is not held while the box is
+// identified (up to 1.4 s when nothing answers).
 KxDeviceHandle OpenComSlot(uint32_t portNumber, uint32_t deviceType, uint32_t commParam, uint32_t& error)
 {
     if (portNumber < 1 || portNumber > kKxComSlotCount) {
@@ -255,29 +292,32 @@ KxDeviceHandle OpenComSlot(uint32_t portNumber, uint32_t deviceType, uint32_t co
         error = KXLIB_ERR_TYP;
         return nullptr;
     }
-    KxLibState& state = KxState();
-    if (std::atomic_ref<uint32_t>(state.initialized).load() == 0) {
-        // InitKxLib would wipe the slot and lose the port.
-        error = KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+    KxDeviceSlot& slot = KxState().comSlots[portNumber - 1];
+    KxBoxUse box;
+    // Not initialised: InitKxLib would wipe the slot and lose the port.
+    if ((error = box.TakeSlot(slot)) != 0) {
         return nullptr;
     }
-    KxDeviceSlot& slot = state.comSlots[portNumber - 1];
     if (slot.comHandle) {
         // The connection already open on this port stays as it is.
         error = KXLIB_ERR_DEVICE_IS_OPEN;
         return nullptr;
     }
-    slot.deviceType = 0;
-    slot.connected = 0;
-    error = OpenAndIdentify(slot, portNumber, deviceType);
+    KxDeviceSlot work = slot;
+    work.deviceType = 0;
+    work.connected = 0;
+    error = OpenAndIdentify(work, &slot, portNumber, deviceType);
     if (error == 0) {
-        error = DescribeDevice(slot, commParam);
+        error = DescribeDevice(work, commParam);
     }
     if (error != 0) {
-        ReleasePort(slot);
-        return nullptr;
+        ReleasePort(work);
     }
-    return &slot;
+    {
+        KxLibraryLock lock;
+        slot = work;
+    }
+    return error == 0 ? &slot : nullptr;
 }
 
 // The port of a valid COM slot, or null.
@@ -291,7 +331,6 @@ KxSerialPort* PortOf(KxDeviceHandle handle, uint32_t& error)
 
 KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType, uint32_t commParam, uint32_t* errorOut)
 {
-    KxLibraryLock lock;
     uint32_t error = 0;
     KxDeviceHandle result = OpenComSlot(port, deviceType, commParam, error);
     if (errorOut) {
@@ -304,38 +343,12 @@ uint32_t KxComWrite(KxDeviceHandle handle, uint32_t count, const uint8_t* bytes)
 {
     uint32_t error = 0;
     KxSerialPort* port = PortOf(handle, error);
-    if (error != 0) {
-        return error;
-    }
-    if (!port || (count > 0 && !bytes) || !KxSerialPortWrite(port, bytes, count)) {
-        return KXLIB_ERR_WRITE_COM;
-    }
-    return 0;
+    return error != 0 ? error : WriteFrame(port, bytes, count);
 }
 
 uint32_t KxComRead(KxDeviceHandle handle, uint32_t count, uint8_t* buffer, uint32_t timeoutMs)
 {
     uint32_t error = 0;
     KxSerialPort* port = PortOf(handle, error);
-    if (error != 0) {
-        return error;
-    }
-    if (!port || (count > 0 && !buffer)) {
-        return KXLIB_ERR_READ_COM;
-    }
-    // Every attempt waits at most the port's read constant.  Bytes of an
-    // attempt are kept: a reply that straddles two attempts is still whole.
-    const uint32_t attempts = std::max<uint32_t>(1, timeoutMs / kReadConstantMs);
-    uint32_t received = 0;
-    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
-        const long n = KxSerialPortRead(port, buffer + received, count - received);
-        if (n >= 0) {
-            received += uint32_t(n);
-        }
-        if (received == count) {
-            return 0;
-        }
-        error = n < 0 ? KXLIB_ERR_READ_COM : received == 0 ? KXLIB_ERR_READ_COM_NOTHING : KXLIB_ERR_READ_COM_NUMBER;
-    }
-    return error;
+    return error != 0 ? error : ReadReply(port, buffer, count, timeoutMs);
 }

@@ -1,5 +1,5 @@
 // The serial link's frame transport: one frame written, one reply of known
-// length read.  Callers hold the library lock.  Internal.
+// length read.  Callers hold the box (KxBoxUse).  Internal.
 #pragma once
 
 #include <cstdint>

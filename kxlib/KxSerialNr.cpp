@@ -11,8 +11,8 @@ constexpr uint8_t kDeviceInformationMarker = KxReplyMarker(kDeviceInformationSub
 }  // namespace
 
 uint32_t GetKxSerialNr(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const uint32_t result = BeginKxCommand(handle);
+    KxBoxUse box;
+    const uint32_t result = box.Take(handle);
     if (result != 0) {
         return result;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxUsbChange.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
@@ -26,10 +27,14 @@ void FreeInterfaceDetail(KxDeviceSlot& slot) {
     slot.interfaceDetail = nullptr;
 }
 
-void ClearSlot(KxDeviceSlot& slot) {
+}  // namespace
+
+void KxClearUsbSlot(KxDeviceSlot& slot) {
     FreeInterfaceDetail(slot);
     std::memset(&slot, 0, sizeof slot);
 }
+
+namespace {
 
 bool AnyUsbSlotOpenBusy() {
     for (KxDeviceSlot& slot : KxState().usbSlots) {
@@ -40,9 +45,10 @@ bool AnyUsbSlotOpenBusy() {
     return false;
 }
 
-// Asks the driver for the present device interfaces of the box family.  The
-// list of an earlier listing is destroyed first, so none is left behind.
-uint32_t TakeDeviceInterfaceSet() {
+}  // namespace
+
+// The list of an earlier listing is destroyed first, so none is left behind.
+uint32_t KxTakeDeviceInterfaceSet() {
     KxLibState& state = KxState();
     const KxUsbDriverOps* driver = state.usbDriver;
     if (driver == nullptr) {
@@ -62,7 +68,7 @@ uint32_t TakeDeviceInterfaceSet() {
     return 0;
 }
 
-void PrepareSlot(KxDeviceSlot& slot, uint32_t slotIndex, uint32_t memberIndex) {
+void KxPrepareUsbSlot(KxDeviceSlot& slot, uint32_t slotIndex, uint32_t memberIndex) {
     slot.slotIndex = static_cast<uint8_t>(slotIndex);
     slot.interfaceIndex = memberIndex;
     slot.self = &slot;
@@ -77,9 +83,7 @@ void PrepareSlot(KxDeviceSlot& slot, uint32_t slotIndex, uint32_t memberIndex) {
     KxCopyText(slot.extensionName, kKxNoModuleText);
 }
 
-// The detail (device path) of interface `memberIndex` into a heap block of the
-// slot.
-uint32_t FetchInterfaceDetail(KxDeviceSlot& slot, uint32_t memberIndex) {
+uint32_t KxFetchInterfaceDetail(KxDeviceSlot& slot, uint32_t memberIndex) {
     KxLibState& state = KxState();
     const KxUsbDriverOps* driver = state.usbDriver;
     if (state.deviceInfoSet == nullptr) {
@@ -118,6 +122,8 @@ uint32_t FetchInterfaceDetail(KxDeviceSlot& slot, uint32_t memberIndex) {
     slot.interfaceDetail = detail;
     return 0;
 }
+
+namespace {
 
 uint32_t ReadDescriptor(KxDeviceSlot& slot, uint8_t type, uint8_t index, uint8_t* target, uint32_t length) {
     if (slot.usbHandle == nullptr) {
@@ -170,14 +176,14 @@ uint32_t ReadDeviceDescriptors(KxDeviceSlot& slot) {
 
 // A VU Vede Vazi: scanned for interfaces unless its firmware is older than
 // 0.44.  Returns the number of slots the scan filled after it.
-uint32_t ScanRadioLink(KxDeviceSlot& link) {
+uint32_t ScanRadioLink(KxDeviceSlot& link, uint32_t lastSlot) {
     link.rfInterfaceCount = 0;
     if ((link.firmwareVersion & 0xFFFF0000u) < kFirstScannedLinkFirmware) {
         link.rfSubChannel = 1;
         link.rfInterfaceCount = 1;
         return 0;
     }
-    ListKxRfInterfaces(link.slotIndex);
+    ListKxRfInterfaces(link.slotIndex, lastSlot);
     return link.rfInterfaceCount;
 }
 
@@ -186,10 +192,11 @@ uint32_t ScanRadioLink(KxDeviceSlot& link) {
 void NoteRefusedDevice(const KxDeviceSlot& slot) {
     KxLibState& state = KxState();
     const KxUsbDriverOps* driver = state.usbDriver;
-    if (state.usbRefusedCount < kKxUsbSlotCount && driver->pathIds != nullptr) {
+    if (state.usbRefusedCount < kKxUsbSlotCount) {
         uint16_t* ids = state.usbRefusedIds[state.usbRefusedCount];
-        if (driver->pathIds(driver->context, slot.interfaceDetail->devicePath, &ids[0], &ids[1]) != 0) {
-            ids[0] = ids[1] = 0;
+        if (driver->pathIds == nullptr ||
+            driver->pathIds(driver->context, slot.interfaceDetail->devicePath, &ids[0], &ids[1]) != 0) {
+            ids[0] = ids[1] = 0;  // not known; never an earlier listing's
         }
     }
     ++state.usbRefusedCount;
@@ -204,7 +211,7 @@ uint32_t OpenListedDevice(KxDeviceSlot& slot) {
 
 // Counts an opened device, reads it and decides its type.  *scanned receives
 // the number of radio slots that follow it.
-uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
+uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t lastSlot, uint32_t* scanned) {
     KxUsbDeviceCount().fetch_add(1);
     uint32_t result = ReadDeviceDescriptors(slot);
     if (result != 0) {
@@ -212,10 +219,26 @@ uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t* scanned) {
     }
     slot.deviceType = KxDeviceTypeOfName(slot.deviceName);
     if (slot.deviceType == KX_TAVO_RF_DATA_LINK) {
-        *scanned = ScanRadioLink(slot);
+        *scanned = ScanRadioLink(slot, lastSlot);
     }
     return 0;
 }
+
+}  // namespace
+
+KxListedDevice KxListUsbDevice(KxDeviceSlot& slot, uint32_t lastSlot) {
+    KxListedDevice listed;
+    if ((listed.result = OpenListedDevice(slot)) != 0) {
+        KxClearUsbSlot(slot);
+        return listed;
+    }
+    listed.listed = true;
+    listed.result = ReadUsbDevice(slot, lastSlot, &listed.scanned);
+    CloseKxDevice(&slot);  // the listing leaves no handle open
+    return listed;
+}
+
+namespace {
 
 // Direct devices take the slots below kKxUsbDirectSlotLimit; a scan's slots
 // follow their link, so the 80 slots always suffice.
@@ -225,50 +248,57 @@ uint32_t WalkDeviceInterfaces() {
     uint32_t memberIndex = 0;
     for (uint32_t j = 0; j < kKxUsbDirectSlotLimit; ++memberIndex) {
         KxDeviceSlot& slot = state.usbSlots[j];
-        PrepareSlot(slot, j, memberIndex);
-        if (FetchInterfaceDetail(slot, memberIndex) != 0) {
-            ClearSlot(slot);
+        KxPrepareUsbSlot(slot, j, memberIndex);
+        if (KxFetchInterfaceDetail(slot, memberIndex) != 0) {
+            KxClearUsbSlot(slot);
             return memberIndex > 0 ? 0 : KXLIB_ERR_DEVICE_NOT_FOUND;
         }
-        if ((result = OpenListedDevice(slot)) != 0) {
-            // Not counted, so it gives its slot to the next device: the
-            // listed devices stay slots 0 to count - 1, as callers walk them.
-            ClearSlot(slot);
-            continue;
+        // A device that cannot be opened is not counted and gives its slot
+        // to the next: the listed devices stay slots 0 to count - 1, as
+        // callers walk them.
+        const KxListedDevice listed = KxListUsbDevice(slot, kKxUsbSlotCount - 1);
+        result = listed.result;
+        if (listed.listed) {
+            j += 1 + listed.scanned;
         }
-        uint32_t scanned = 0;
-        result = ReadUsbDevice(slot, &scanned);
-        CloseKxDevice(&slot);  // the listing leaves no handle open
-        j += 1 + scanned;
     }
     return result;
 }
 
 }  // namespace
 
+// Runs under the library lock: it rewrites every USB slot, which the
+// accessors, GetKxUsbDeviceHandle and every command's start read.  It begins
+// once no command uses a USB slot; a device found open then refuses it.
 uint32_t InitKxUsbDeviceList(void) {
+    if (KxInsideCommand()) {
+        return KXLIB_ERR_THREAD_IS_RUNNING;
+    }
     KxLibraryLock lock;
     KxLibState& state = KxState();
     if (state.usbAvailable != 1) {
         return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
     }
+    KxSlotsQuiet quiet(lock, kKxUsbSlotGroup);
+    if (state.usbAvailable != 1) {  // closed meanwhile
+        return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+    }
     if (AnyUsbSlotOpenBusy()) {
         return KXLIB_ERR_SOME_DEVICES_ARE_OPEN;
     }
-    uint32_t result = CloseKxDeviceGroup(1);
+    uint32_t result = CloseKxDeviceGroup(kKxUsbSlotGroup);
     if (result != 0) {
         return result;
     }
     KxUsbChangeWatch();  // from here on no plugging goes unnoticed; a driver that cannot tell is fine
-    if ((result = TakeDeviceInterfaceSet()) != 0) {
+    if ((result = KxTakeDeviceInterfaceSet()) != 0) {
         return result;
     }
     for (KxDeviceSlot& slot : state.usbSlots) {
-        ClearSlot(slot);
+        KxClearUsbSlot(slot);
     }
     KxUsbDeviceCount().store(0);
     state.usbRefusedCount = 0;
-    std::memset(state.usbRefusedIds, 0, sizeof state.usbRefusedIds);
     return WalkDeviceInterfaces();
 }
 

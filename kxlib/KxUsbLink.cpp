@@ -1,5 +1,8 @@
 // The USB driver link: every request of the library to the driver passes
-// through KxUsbIoctl, one at a time under the USB transfer lock.
+// through KxUsbIoctl.  The requests of one box pass one at a time under its
+// box lock (KxBoxLock.h), which stands for the driver's transfer lock: a
+// single lock for all devices would make every box wait while one takes its
+// time to answer (a direct download's erase may take seconds).
 #include "kxlib/KxUsbLink.h"
 
 #include "kxlib/KxLibState.h"
@@ -32,14 +35,10 @@ uint32_t KxUsbIoctl(KxUsbHandle driverHandle, KxUsbOverlapped* overlapped, uint3
     if (driver == nullptr) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
 
     uint32_t bytes = 0;
-    uint32_t result;
-    {
-        KxUsbTransferLock lock;
-        result = driver->ioControl(driver->context, driverHandle, code, input, inputSize, output, outputSize,
-                                   &bytes, overlapped);
-        if (result == KX_SYSERR_IO_PENDING && overlapped != nullptr)
-            result = driver->waitOverlapped(driver->context, driverHandle, overlapped, &bytes);
-    }
+    uint32_t result = driver->ioControl(driver->context, driverHandle, code, input, inputSize, output, outputSize,
+                                        &bytes, overlapped);
+    if (result == KX_SYSERR_IO_PENDING && overlapped != nullptr)
+        result = driver->waitOverlapped(driver->context, driverHandle, overlapped, &bytes);
     if (bytesReturned != nullptr) *bytesReturned = bytes;
     return result;
 }

@@ -20,10 +20,11 @@ using KxVendorRequest = std::array<uint8_t, 18>;
 // Builds a vendor request record: flags 0x00010000, requestType 2, reserved 0.
 KxVendorRequest MakeKxVendorRequest(uint8_t request, uint16_t value, uint16_t index);
 
-// One request to the bound driver under the USB transfer lock.  Returns 0 or
-// the system error value unchanged; a null handle gives
-// KXLIB_ERR_DEVICE_NOT_OPEN without taking the lock.  A pending request on an
-// overlapped record is waited for.
+// One request to the bound driver; the caller holds the box lock of the
+// device, or the library lock with the USB slots quiet (the listing).
+// Returns 0 or the system error value unchanged; a null handle gives
+// KXLIB_ERR_DEVICE_NOT_OPEN at once.  A pending request on an overlapped
+// record is waited for.
 uint32_t KxUsbIoctl(KxUsbHandle driverHandle, KxUsbOverlapped* overlapped, uint32_t code,
                     const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                     uint32_t* bytesReturned);

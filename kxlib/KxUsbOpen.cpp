@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxCommandLink.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
@@ -173,8 +174,8 @@ uint32_t OpenPipes(KxDeviceSlot& slot) {
     return slot.readPipe == nullptr ? OpenReadPipe(slot) : 0;
 }
 
-// Reset goes straight to the driver, outside the USB transfer lock; a pending
-// reset is waited for like any other request.
+// Reset goes straight to the driver, not through KxUsbIoctl; a pending reset
+// is waited for like any other request.
 uint32_t ResetPipe(KxUsbHandle pipe, KxUsbOverlapped* overlapped) {
     const KxUsbDriverOps* driver = KxState().usbDriver;
     if (pipe == nullptr) {
@@ -249,7 +250,8 @@ void SetSerialNumber(KxDeviceSlot& slot, uint32_t index, uint32_t serial) {
 }
 
 // The device's identity; a reply without its marker leaves zero serial
-// numbers, a short one fails the open.
+// numbers, a short one fails the open.  The numbers are part of the slot's
+// identity, which the accessors read under the library lock.
 uint32_t Identify(KxDeviceSlot& slot) {
     uint8_t reply[kIdentifyReplyLength] = {};
     const uint32_t result = KxVendorIn(slot, kIdentifyRequest, kIdentifySubCommand, 0, reply);
@@ -257,6 +259,7 @@ uint32_t Identify(KxDeviceSlot& slot) {
         return result;
     }
     const bool answered = reply[0] == kIdentityMarker;
+    KxLibraryLock lock;
     for (uint32_t i = 0; i < 3; ++i) {
         SetSerialNumber(slot, i, answered ? KxLoadLe32(reply + 1 + 4 * i) : 0);
     }
@@ -305,9 +308,11 @@ void DropUnboundPipes(KxDeviceSlot& slot) {
 
 }  // namespace
 
+// Holds the device's box, not the library lock: opening one box lets the
+// others work.
 uint32_t OpenKxUsbDevice(KxDeviceHandle handle) {
-    KxLibraryLock lock;
-    const uint32_t valid = ValidateKxHandle(handle);
+    KxBoxUse box;
+    const uint32_t valid = box.Take(handle);
     if (valid != 0) {
         return valid;
     }

@@ -75,12 +75,12 @@ void FillRfSlot(KxDeviceSlot& slot, uint32_t slotIndex, KxDeviceSlot& link, uint
 
 }  // namespace
 
-void ListKxRfInterfaces(uint32_t linkIndex) {
+void ListKxRfInterfaces(uint32_t linkIndex, uint32_t lastSlot) {
     KxLibState& state = KxState();
     KxDeviceSlot& link = state.usbSlots[linkIndex];
     link.rfInterfaceCount = 0;
     uint32_t last = linkIndex;
-    for (uint32_t s = kFirstSubChannel; s <= kLastSubChannel && last + 1 < kKxUsbSlotCount; ++s) {
+    for (uint32_t s = kFirstSubChannel; s <= kLastSubChannel && last < lastSlot; ++s) {
         uint8_t reply[kScanReplyLength] = {};
         if (!ScanSubChannel(link, s, reply)) {
             continue;

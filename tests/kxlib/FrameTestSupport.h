@@ -24,7 +24,7 @@ inline std::string UniqueMutexName(const std::string& stem) {
     return "KX_TEST_" + stem + "_" + std::to_string(getpid());
 }
 
-// Holds a lock of the library (KxLibraryLock or KxUsbTransferLock) in
+// Holds a lock of the library (KxLibraryLock) in
 // another thread from construction until Release.
 template <typename Lock>
 class LockHeldElsewhere {

@@ -82,19 +82,11 @@ TEST_F(UsbLinkTest, FailuresAreHandedOnUnchangedWithTheirByteCount) {
               uint32_t{KX_SYSERR_IO_PENDING});
 }
 
-TEST_F(UsbLinkTest, NullHandleAnswersAtOnceWithoutTheLock) {
+TEST_F(UsbLinkTest, NullHandleAnswersAtOnceWithoutTheDriver) {
     ASSERT_EQ(InitWithFakeDriver(), 0u);
-    LockHeldElsewhere<KxUsbTransferLock> held;
-    auto call = std::async(std::launch::async, [] {
-        uint32_t bytes = 5;
-        const uint32_t result = KxUsbIoctl(nullptr, nullptr, KX_IOCTL_VENDOR_IN, nullptr, 0, nullptr, 0, &bytes);
-        return std::make_pair(result, bytes);
-    });
-    const bool answered = call.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    held.Release();
-    ASSERT_TRUE(answered) << "KxUsbIoctl waited for the transfer lock";
-    const auto [result, bytes] = call.get();
-    EXPECT_EQ(result, KXLIB_ERR_DEVICE_NOT_OPEN);
+    uint32_t bytes = 5;
+    EXPECT_EQ(KxUsbIoctl(nullptr, nullptr, KX_IOCTL_VENDOR_IN, nullptr, 0, nullptr, 0, &bytes),
+              KXLIB_ERR_DEVICE_NOT_OPEN);
     EXPECT_EQ(bytes, 5u);
     EXPECT_TRUE(fake.requests.empty());
 }
@@ -105,32 +97,6 @@ TEST_F(UsbLinkTest, WithoutDriverUsbSupportIsNotInitialised) {
     ASSERT_EQ(InitKxLib(), KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS);
     EXPECT_EQ(KxUsbIoctl(FakeHandle(1), nullptr, KX_IOCTL_UNCONFIGURE, nullptr, 0, nullptr, 0, nullptr),
               KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED);
-}
-
-// Requests of several threads reach the driver one at a time.
-TEST_F(UsbLinkTest, RequestsAreSerialised) {
-    ASSERT_EQ(InitWithFakeDriver(), 0u);
-    static std::atomic<int> inside{0};
-    static std::atomic<int> overlaps{0};
-    KxUsbDriverOps ops = *fake.Ops();
-    ops.ioControl = [](void*, KxUsbHandle, uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t* bytes,
-                       KxUsbOverlapped*) -> uint32_t {
-        if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
-        std::this_thread::yield();
-        inside.fetch_sub(1);
-        *bytes = 0;
-        return 0;
-    };
-    KxState().usbDriver = &ops;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < 2000; ++i)
-                KxUsbIoctl(FakeHandle(1), nullptr, KX_IOCTL_VENDOR_IN, nullptr, 0, nullptr, 0, nullptr);
-        });
-    for (auto& thread : threads) thread.join();
-    KxState().usbDriver = fake.Ops();
-    EXPECT_EQ(overlaps.load(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "kxlib/KxUsbDriver.h"
@@ -32,6 +33,9 @@ constexpr uint32_t kKxLibusbDefaultWaitMs = 5000;
 struct KxLibusbView;
 
 struct KxLibusbDevice {
+    // Held around each request on the device: requests to one device pass
+    // one at a time, those to other devices go side by side.
+    std::mutex requests;
     std::shared_ptr<KxLibusbContext> context;
     int node = -1;                           // the usbfs node, opened by the backend for reading and writing
     libusb_device_handle* handle = nullptr;  // libusb's handle over `node`

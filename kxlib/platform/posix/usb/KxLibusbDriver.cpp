@@ -237,22 +237,30 @@ uint32_t OpCloseHandle(void*, KxUsbHandle handle) {
     std::lock_guard lock(driver.mutex);
     KxLibusbView* view = driver.FindView(handle);
     if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
-    if (view->endpoint != 0) view->device->boundPipes -= 1;
-    KxLibusbEndHold(*view);
-    driver.views.erase(reinterpret_cast<uintptr_t>(handle));
+    {
+        const std::shared_ptr<KxLibusbDevice> device = view->device;
+        std::lock_guard requests(device->requests);  // a request on the view ends first
+        if (view->endpoint != 0) device->boundPipes -= 1;
+        KxLibusbEndHold(*view);
+        driver.views.erase(reinterpret_cast<uintptr_t>(handle));
+    }
     std::erase_if(driver.devices, [](const auto& entry) { return entry.second.expired(); });
     return 0;
 }
 
 // Requests complete at once; with an overlapped record they also complete
-// through it and signal its event.
+// through it and signal its event.  The driver's tables are free again while
+// the transfer runs, so a box that takes its time holds up no other.
 uint32_t OpIoControl(void*, KxUsbHandle handle, uint32_t code, const void* input, uint32_t inputSize, void* output,
                      uint32_t outputSize, uint32_t* bytesReturned, KxUsbOverlapped* overlapped) {
     Driver& driver = TheDriver();
-    std::lock_guard lock(driver.mutex);
+    std::unique_lock lock(driver.mutex);
     if (bytesReturned != nullptr) *bytesReturned = 0;
     KxLibusbView* view = driver.FindView(handle);
     if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
+    const std::shared_ptr<KxLibusbDevice> device = view->device;
+    std::lock_guard requests(device->requests);
+    lock.unlock();
     KxLibusbRequest request{static_cast<const uint8_t*>(input), inputSize, static_cast<uint8_t*>(output), outputSize};
     const uint32_t result = KxLibusbIoControl(*view, code, request);
     if (bytesReturned != nullptr) *bytesReturned = request.bytes;
@@ -285,7 +293,9 @@ uint32_t OpHoldDevice(void*, KxUsbHandle handle) {
     Driver& driver = TheDriver();
     std::lock_guard lock(driver.mutex);
     KxLibusbView* view = driver.FindView(handle);
-    return view != nullptr ? KxLibusbHold(*view) : KX_SYSERR_INVALID_HANDLE;
+    if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
+    std::lock_guard requests(view->device->requests);  // the claim is the requests' too
+    return KxLibusbHold(*view);
 }
 
 uint32_t OpWatchChanges(void*, void (*notify)(void*), void* notifyContext) {
