@@ -289,3 +289,9 @@ extern "C" KXLIB_API const char* GetKxErrorString(uint32_t code, uint32_t mode) 
     const KxErrorRow& found = (row != end && row->code == code) ? *row : kUnknownRow;
     return mode == 0 ? found.name : found.text;
 }
+
+extern "C" KXLIB_API uint32_t GetKxErrorCodes(uint32_t* codes, uint32_t capacity) {
+    const uint32_t count = static_cast<uint32_t>(std::size(kErrorRows));
+    for (uint32_t i = 0; codes != nullptr && i < capacity && i < count; ++i) codes[i] = kErrorRows[i].code;
+    return count;
+}

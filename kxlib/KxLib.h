@@ -365,6 +365,11 @@ KXLIB_API const char* GetKxDeviceName(KxDeviceHandle handle);
 
 /* Result codes: mode 0 gives the code's name, any other mode its text. Never NULL. */
 KXLIB_API const char* GetKxErrorString(uint32_t code, uint32_t mode);
+/* Addition: the codes of the library's code table, in ascending order, so
+ * that bindings to other languages take names and texts from the library
+ * instead of copying them.  Copies up to capacity codes into codes (may be
+ * NULL when capacity is 0) and returns the number of rows in the table. */
+KXLIB_API uint32_t GetKxErrorCodes(uint32_t* codes, uint32_t capacity);
 
 /* Serial link: port 1..4, deviceType 10, 20, 50 or 70. */
 KXLIB_API KxDeviceHandle OpenKxCommDevice(uint32_t port, uint32_t deviceType,
@@ -432,6 +437,8 @@ KXLIB_API uint32_t GetKxProgramName(KxDeviceHandle handle, uint32_t program,
                                     uint32_t bufferSize, char* buffer);
 KXLIB_API uint32_t GetKxMemoryData(KxDeviceHandle handle, uint8_t* buffer,
                                    uint32_t bufferSize, uint32_t address);
+/* Addition: WriteKxMemoryData refuses a value above 0xFF with
+ * KXLIB_ERR_INVALID_PARAM (after the address check) and writes nothing. */
 KXLIB_API uint32_t WriteKxMemoryData(KxDeviceHandle handle, uint32_t value, uint32_t address);
 KXLIB_API uint32_t GetKxSerialNr(KxDeviceHandle handle);
 
@@ -483,6 +490,39 @@ KXLIB_API uint32_t KxSetUsbDriver(const KxUsbDriverOps* ops);
  * when the path does not fit into pathSize bytes (path then holds "" when
  * pathSize is not 0; source is set all the same). */
 KXLIB_API uint32_t GetKxComPortPath(uint32_t port, char* path, uint32_t pathSize, uint32_t* source);
+
+/* Addition: an Intel HEX file read as the KxLoader window reads it. */
+
+/* Every address of a program image lies below this (the firmware area starts
+ * here), so a buffer of this size holds any image that reads. */
+#define KX_HEX_IMAGE_LIMIT      0xC0000u
+
+typedef struct KxHexImageInfo {
+    uint32_t readError;      /* 0 when the file was read; else the messages say why */
+    uint32_t imageMin;       /* lowest address written (0xFFFFFFFF: no data byte) */
+    uint32_t imageMax;       /* highest address written */
+    uint32_t imageSize;      /* imageMax - imageMin + 1 */
+    uint32_t imageByteCount; /* data bytes decoded (bytes written twice count twice) */
+    int32_t downloadBlock;   /* with a layout: 0 Flash 1, 1 Flash 2, 2 RAM; -1 none */
+    uint32_t downloadReady;  /* with a layout: 1 when the image fits downloadBlock */
+    char fitMessage[64];     /* with a layout: the fit's words, as the window shows them; else "" */
+} KxHexImageInfo;
+
+/* Reads the file at path (bytes as the file system spells them) and, when
+ * layout (the 30 bytes of GetKxMemoryLayout) is not NULL, fits the image to
+ * Flash 1, Flash 2 or RAM.  After a read the image's bytes from imageMin to
+ * imageMax (0xFF where the file writes nothing), as DownloadKxProgram takes
+ * them, are copied into image (imageBufferSize bytes; KX_HEX_IMAGE_LIMIT
+ * always suffices).  The reader's messages (the window shows each in a box)
+ * go into messages, Windows-1252, one a line, cut to messagesSize bytes with
+ * the terminator (messages may be NULL when messagesSize is 0).  Needs no
+ * InitKxLib and takes no lock.  Results: 0 whether or not the file read (see
+ * info->readError); KXLIB_ERR_INVALID_PARAM for a NULL path, image or info;
+ * KXLIB_ERR_IF_BUFFER_TOO_SMALL when the image does not fit into image;
+ * KXLIB_ERR_NO_MEMORY when no room for the reader's buffer was left. */
+KXLIB_API uint32_t ReadKxHexFile(const char* path, const uint8_t* layout, uint8_t* image,
+                                 uint32_t imageBufferSize, KxHexImageInfo* info, char* messages,
+                                 uint32_t messagesSize);
 
 #ifdef __cplusplus
 }

@@ -90,8 +90,12 @@ uint32_t GetKxMemoryData(KxDeviceHandle handle, uint8_t* buffer, uint32_t buffer
 uint32_t WriteKxMemoryData(KxDeviceHandle handle, uint32_t value, uint32_t address) {
     const uint8_t d = static_cast<uint8_t>(value);
     const auto a = KxAddressBytes(address);
+    // The box stores one byte: a larger value would lose its upper bits.
     auto ownChecks = [&]() -> uint32_t {
-        return address >= kKxMemoryAddressLimit ? KXLIB_ERR_IF_MEM_ADDRESS : 0;
+        if (address >= kKxMemoryAddressLimit) {
+            return KXLIB_ERR_IF_MEM_ADDRESS;
+        }
+        return value > 0xFF ? KXLIB_ERR_INVALID_PARAM : 0;
     };
     auto own = [&](KxDeviceSlot& slot, KxCommandForm form) {
         const std::array<uint8_t, 5> frame{0xF7, a[0], a[1], a[2], d};

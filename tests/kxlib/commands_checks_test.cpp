@@ -59,6 +59,16 @@ const std::vector<CheckCase> kArgumentCases = {
      KXLIB_ERR_IF_MEM_ADDRESS},
     {"write at 0xFFFFFFFF", [](KxDeviceHandle h) { return WriteKxMemoryData(h, 0x12, 0xFFFFFFFF); },
      KXLIB_ERR_IF_MEM_ADDRESS},
+    // The box stores one byte: formerly the low byte of a larger value was
+    // written and the call succeeded.
+    {"write value 0x100", [](KxDeviceHandle h) { return WriteKxMemoryData(h, 0x100, 0x1234); },
+     KXLIB_ERR_INVALID_PARAM},
+    {"write value 0x1A5", [](KxDeviceHandle h) { return WriteKxMemoryData(h, 0x1A5, 0x1234); },
+     KXLIB_ERR_INVALID_PARAM},
+    {"write value 0xFFFFFFFF", [](KxDeviceHandle h) { return WriteKxMemoryData(h, 0xFFFFFFFF, 0); },
+     KXLIB_ERR_INVALID_PARAM},
+    {"bad address before a value above a byte",
+     [](KxDeviceHandle h) { return WriteKxMemoryData(h, 0x100, 0xFFFFF); }, KXLIB_ERR_IF_MEM_ADDRESS},
 };
 
 TEST_P(CommandTest, BadArgumentsAreRefusedBeforeAnythingIsSent) {

@@ -261,7 +261,7 @@ TEST_F(RadioTest, MemoryReadFailuresLeaveTheBufferAlone) {
 }
 
 TEST_F(RadioTest, WriteSendsTheByteAndPollsOnce) {
-    ASSERT_EQ(WriteKxMemoryData(Handle(), 0x1A5, 0x0BCDE), 0u);
+    ASSERT_EQ(WriteKxMemoryData(Handle(), 0xA5, 0x0BCDE), 0u);
     EXPECT_EQ(Box().Peek(0x0BCDE), 0xA5);
     EXPECT_EQ(Received(), (std::vector<Seen>{{0x53, 0x79, 0, 34}, kPoll}));
     std::vector<uint8_t> packet(34, 0);

@@ -102,3 +102,16 @@ TEST(ErrorTable, PublicConstantsMatchTheRows) {
 }
 
 }  // namespace
+
+TEST(ErrorTable, CodesEnumerateTheTableInOrder) {
+    const auto rows = LoadExpectedRows();
+    ASSERT_EQ(GetKxErrorCodes(nullptr, 0), rows.size());
+    std::vector<uint32_t> codes(rows.size() + 2, 0xDEADBEEFu);
+    ASSERT_EQ(GetKxErrorCodes(codes.data(), static_cast<uint32_t>(rows.size())), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(codes[i], rows[i].code) << i;
+    EXPECT_EQ(codes[rows.size()], 0xDEADBEEFu);  // nothing past the capacity
+
+    uint32_t firstThree[3] = {};
+    EXPECT_EQ(GetKxErrorCodes(firstThree, 3), rows.size());
+    EXPECT_EQ(firstThree[2], KXLIB_ERR_BTSTUFF);
+}

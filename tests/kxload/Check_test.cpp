@@ -77,6 +77,13 @@ TEST_F(KxloadCheck, UnreadableFileMessagesInUtf8OnStandardError) {
         << run.out;
 }
 
+// After "--" a name that starts with "-" is a file, not an option.
+TEST_F(KxloadCheck, FileNamedLikeAnOption) {
+    Outcome run = Run({"check", "--", "-no-such.hex"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with("kxload: KxLoaderDlg/2064 - FEHLER beim \u00D6ffnen der Datei: 2\n")) << run.err;
+}
+
 TEST_F(KxloadCheck, FirmwareWarningIsNotRead) {
     Outcome run = Run({"check", File(":02000004000CEE\n:010000005AA5\n")});
     EXPECT_EQ(run.status, 2);

@@ -41,6 +41,28 @@ TEST_F(KxloadDownload, SerialDownloadWithVerify) {
     EXPECT_EQ(Box().Program(1).mode, 1);
 }
 
+// Overlong forms, surrogates and cut-off sequences in --name are no UTF-8:
+// each becomes "?" in the box, never a NUL that cuts the name nor an ASCII
+// character.
+TEST_F(KxloadDownload, NamesThatAreNoUtf8BecomeQuestionMarks) {
+    StartBox();
+    const std::string file = HexFile("n.hex", kFlash2, Pattern(200));
+    const struct {
+        std::string name;
+        std::string stored;
+    } cases[] = {
+        {"abc\xC0\x80" "def", "abc??def"},
+        {"\xE0\x80\xA2quote", "???quote"},
+        {"x\xED\xA0\x80y", "x???y"},
+        {"Z\xC3\xA4hler \xE2\x82", "Z\xE4hler ?"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Run({"download", file, "-d", "COM1", "--name", c.name, "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Box().Program(1).NameText(), c.stored);
+    }
+}
+
 TEST_F(KxloadDownload, UsbAndRadioDownloadsVerifyInJson) {
     const std::string file = HexFile("blink.hex", kFlash1, Pattern(1000));
     for (const char* device : {"usb:0", "usb:12AB0303"}) {
@@ -254,6 +276,10 @@ TEST_F(KxloadDownload, ProgressBarFollowsAResize) {
     EXPECT_GT(redraws.front().size(), 60u) << "drawn for 100 columns first";
     EXPECT_LE(redraws.back().size(), 39u) << redraws.back();
     EXPECT_TRUE(redraws.back().starts_with("download [")) << redraws.back();
+    // The terminal cut or rewrapped the wide line; the bar went on on a line
+    // of its own, once, and stayed there.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("\033[K\n\rdownload ["), std::string::npos) << run.err;
 }
 
 // Ctrl-C, SIGTERM (a production bench ending its jobs) and SIGHUP (the

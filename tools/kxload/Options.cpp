@@ -104,15 +104,18 @@ bool CheckArgumentCount(const Options& options, std::span<const Argument> argume
 std::optional<Options> ParseOptions(int argc, char** argv, unsigned allowed, std::span<const Argument> arguments,
                                     std::string& problem) {
     Options options;
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; i < argc && std::string_view(argv[i]) != "--"; ++i) {
         if (IsHelp(argv[i])) {
             options.help = true;
             return options;
         }
     }
+    bool optionsEnded = false;  // after "--" every argument is a plain one ("-x.hex")
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!arg.starts_with("-") || arg == "-") {
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+        } else if (optionsEnded || !arg.starts_with("-") || arg == "-") {
             options.arguments.emplace_back(arg);
         } else if (!TakeOption(argc, argv, i, allowed, options, problem)) {
             return std::nullopt;

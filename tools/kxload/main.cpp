@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kxlib/KxLib.h"
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/output/Help.h"
 #include "tools/kxload/output/Report.h"
@@ -57,6 +58,14 @@ int Help(int argc, char** argv) {
     return kSuccessStatus;
 }
 
+// The library's version comes from the library that was loaded, so a program
+// run against another build of it says so.
+int PrintVersion() {
+    const uint32_t library = GetKxLibVersion();
+    std::printf("kxload %s (KxLib %u.%02u)\n", KXLOADER_VERSION, library >> 8 & 0xFFu, library & 0xFFu);
+    return kSuccessStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +75,7 @@ int main(int argc, char** argv) {
         return kUsageStatus;
     }
     if (IsHelp(argv[1])) return Help(argc - 2, argv + 2);
+    if (std::string_view(argv[1]) == "--version") return PrintVersion();
     if (const Command* command = FindCommand(argv[1])) return RunCommand(*command, argc - 2, argv + 2);
     Report report(nullptr, AsksForJson(argc, argv));
     return Finish(report, report.UsageFailure("unknown command '" + Shown(argv[1]) + "'"));

@@ -8,6 +8,7 @@
 #include "kxlib/KxLib.h"
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Device.h"
+#include "tools/kxload/DeviceNameCache.h"
 #include "tools/kxload/output/Report.h"
 #include "tools/kxload/output/Text.h"
 
@@ -53,7 +54,7 @@ int List(const Options&, Report& report) {
     if (!Report::StopPending()) FindUsbDevices(found, report);
     if (Report::StopPending()) return report.Stopped("the list is not complete");
 
-    std::vector<std::string> devices;
+    std::vector<std::string> devices, names;
     if (!report.Json()) std::printf("%-7s %-6s %4s  %-32s %-9s %s\n", "DEV", "LINK", "TYPE", "NAME", "SERIAL", "FIRMWARE");
     for (const Listed& device : found) {
         const DeviceIdentity identity = ReadDeviceIdentity(device.handle);
@@ -66,7 +67,10 @@ int List(const Options&, Report& report) {
         fields.Text("device", device.device);
         identity.AddTo(fields);
         devices.push_back(fields.Json());
+        names.push_back(device.device);
+        if (device.device.starts_with("usb:") && !identity.serial.empty()) names.push_back("usb:" + identity.serial);
     }
+    RememberDeviceNames(names);
     report.Fields().Raw("devices", JsonArray(devices));
     return kSuccessStatus;
 }

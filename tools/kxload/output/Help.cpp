@@ -10,6 +10,7 @@ constexpr std::string_view kGeneralNotes = R"(
 DEV is COM1..COM4, usb:N (N as "kxload list" shows it) or usb:SERIAL (the
 serial number "kxload list" shows; a box reached by radio answers to its own).
 --json prints one JSON object on standard output (docs/kxload-json.md).
+--version shows the versions of kxload and of the library it loaded.
 Texts of the library are shown as it gives them, German and English.
 
 How long a download takes: on a serial line at 38400 baud about 3.5 kB/s
@@ -91,7 +92,7 @@ std::string CommandHelp(const Command& command) {
 std::string GeneralUsage() {
     std::string usage = "usage:\n";
     for (const Command* command : AllCommands()) usage += "  " + UsageLine(*command) + "\n";
-    usage += "  kxload --help\n  kxload COMMAND --help\n";
+    usage += "  kxload --help\n  kxload --version\n  kxload COMMAND --help\n";
     return usage;
 }
 

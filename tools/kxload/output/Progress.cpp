@@ -81,12 +81,18 @@ void Progress::Update(uint32_t done, uint32_t total) {
         const bool resized = columns != lastColumns_;
         if (drawn_ && done != total && !resized && now - lastDrawn_ < kRedrawInterval) return;
         const double seconds = std::chrono::duration<double>(now - start_).count();
+        const std::string line = ProgressLine(label_, done, total, seconds, columns);
+        // A terminal that got narrower than the line drawn last has cut or
+        // wrapped it (most rewrap it onto two rows, out of reach of "\r"):
+        // the bar goes on on a line of its own rather than over the pieces.
+        if (drawn_ && resized && columns != 0 && lastLength_ >= columns) std::fputs("\n", stderr);
         // Back to the line's start; erasing to its end drops what a longer
         // earlier line left there.
-        std::fprintf(stderr, "\r%s\033[K", ProgressLine(label_, done, total, seconds, columns).c_str());
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
         std::fflush(stderr);
         lastDrawn_ = now;
         lastColumns_ = columns;
+        lastLength_ = line.size();
         drawn_ = true;
     } else if (style_ == ProgressStyle::Lines) {
         const int tenth = total != 0 ? static_cast<int>(uint64_t{done} * 10 / total) : 10;

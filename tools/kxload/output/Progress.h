@@ -43,6 +43,7 @@ private:
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_{};
     unsigned lastColumns_ = 0;
+    size_t lastLength_ = 0;
     bool drawn_ = false;
     int lastTenth_ = -1;
 };
