@@ -159,7 +159,8 @@ typedef struct KxUsbDriverOps {
     /* Optional (NULL when the driver cannot tell).  From now until
      * unwatchChanges, calls notify(notifyContext) after each USB device that
      * was plugged in or pulled out, from any thread and holding no lock that
-     * its other operations take.  0, or a result code when it cannot watch. */
+     * its other operations take, but never from within watchChanges itself.
+     * 0, or a result code when it cannot watch. */
     uint32_t (*watchChanges)(void* context, void (*notify)(void* notifyContext), void* notifyContext);
     /* Stops watching; once it returns, notify runs no more. */
     void (*unwatchChanges)(void* context);
@@ -168,6 +169,17 @@ typedef struct KxUsbDriverOps {
      * it or, with handle NULL, by its device path.  0 when it is there,
      * KXLIB_ERR_DEVICE_NOT_PRESENT when it is gone. */
     uint32_t (*devicePresent)(void* context, KxUsbHandle handle, const char* path);
+    /* Optional (NULL: the library keeps a device to one open by a named lock
+     * of its own).  Makes an open handle the one holder of its device on the
+     * whole machine, before the device is configured: 0;
+     * KXLIB_ERR_USB_DEVICE_IS_IN_USE while another handle, of any process,
+     * holds it or another program uses it; else the driver's error.  The hold
+     * ends when the handle is closed, also when its process ends. */
+    uint32_t (*holdDevice)(void* context, KxUsbHandle handle);
+    /* Optional (NULL when the driver cannot tell).  The vendor and product id
+     * of the device at a path, told without opening it (so also of a device
+     * this user may not open): 0, or KX_SYSERR_FILE_NOT_FOUND. */
+    uint32_t (*pathIds)(void* context, const char* path, uint16_t* vendorId, uint16_t* productId);
 } KxUsbDriverOps;
 
 #ifdef __cplusplus

@@ -17,6 +17,7 @@ C_TYPES = {
     "uint8_t*": ctypes.POINTER(ctypes.c_uint8),
     "const uint8_t*": ctypes.POINTER(ctypes.c_uint8),
     "uint32_t*": ctypes.POINTER(ctypes.c_uint32),
+    "uint16_t*": ctypes.POINTER(ctypes.c_uint16),
     "void*": ctypes.c_void_p,
     "const KxUsbDriverOps*": _native.KxUsbDriverOpsPointer,
     "KxProgressFn": _native.KxProgressFn,

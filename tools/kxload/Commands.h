@@ -43,5 +43,6 @@ extern const Command kStopCommand;
 extern const Command kReadCommand;
 extern const Command kWriteCommand;
 extern const Command kCheckCommand;
+extern const Command kUdevRuleCommand;
 
 }  // namespace kxload

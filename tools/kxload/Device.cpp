@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tools/kxload/Commands.h"
+#include "tools/kxload/UdevRules.h"
 #include "tools/kxload/output/Text.h"
 
 namespace kxload {
@@ -114,10 +115,7 @@ KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
 // the user a hunt for a box that seems not to be there.
 uint32_t ListUsbDevices(Report& report) {
     const uint32_t result = InitKxUsbDeviceList();
-    if (const uint32_t refused = GetKxUsbRefusedCount(); refused != 0) {
-        report.Warning(std::to_string(refused) +
-                       " USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)");
-    }
+    TellRefusedDevices(report);
     return result;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kPortsCommand, &kListCommand, &kInfoCommand,  &kDownloadCommand, &kStartCommand,
-    &kStopCommand,  &kReadCommand, &kWriteCommand, &kCheckCommand,
+    &kStopCommand,  &kReadCommand, &kWriteCommand, &kCheckCommand,    &kUdevRuleCommand,
 };
 
 }  // namespace

@@ -82,9 +82,11 @@ const Command kListCommand = {
     {},
     "the boxes on COM1..COM4 and the USB devices, radio ones included",
     "Lists every box that answers on COM1..COM4 (a port whose path does not\n"
-    "exist is skipped), then every USB device of the library's id table, and\n"
-    "behind each VU Vede Vazi the Tavo Interfaces it reaches by radio.  DEV is\n"
-    "what -d takes to name the box in the other commands.",
+    "exist is skipped), then the boxes on USB (found by the name they give, or\n"
+    "by the id table), and behind each VU Vede Vazi the Tavo Interfaces it\n"
+    "reaches by radio.  DEV is what -d takes to name the box in the other\n"
+    "commands.  USB devices this user may not open are named on standard\n"
+    "error with their ids and the udev rule that opens them.",
     "kxload list\n"
     "kxload list --json",
     List,
