@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/VirtualRadioLink.h"
-#include "tests/ChildProcess.h"
+#include "ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {
