@@ -382,6 +382,33 @@ KXLIB_API uint32_t OpenKxUsbDevice(KxDeviceHandle handle);
  * driver gives no list of present devices. */
 KXLIB_API uint32_t UpdateKxUsbDeviceList(KxDeviceHandle* added, uint32_t capacity, uint32_t* addedCount);
 
+/* Addition: waits until USB devices were plugged in or pulled out, so that a
+ * caller lists again only then.  *changeCount holds the count the caller last
+ * saw (0 at first).  Returns 0 at once when the library's count of such
+ * changes differs from it, else as soon as it changes, and stores the new
+ * count; KXLIB_ERR_TIMEOUT when timeoutMs passed without a change;
+ * KXLIB_ERR_NOT_SUPPORTED when the bound driver cannot tell (then list again
+ * from time to time); KXLIB_ERR_INVALID_PARAM for a NULL changeCount;
+ * KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED without USB;
+ * KXLIB_ERR_LIB_IS_NOT_INITIALIZED before InitKxLib.  Changes count from the
+ * first listing or the first call of this function, whichever comes first.
+ * Takes no library lock: a watcher thread may wait while another thread
+ * downloads, and CloseKxLib wakes it (answering
+ * KXLIB_ERR_LIB_IS_NOT_INITIALIZED).  Remember that InitKxUsbDeviceList
+ * closes every open USB device: do not list again while a box is open that
+ * you want to keep; ask GetKxUsbDevicePresent about it instead. */
+KXLIB_API uint32_t WaitKxUsbChange(uint32_t* changeCount, uint32_t timeoutMs);
+
+/* Addition: whether a listed USB device is still plugged in, told without an
+ * exchange with the device: for a Tavo Interface reached by radio, whether
+ * its VU Vede Vazi is.  0 when it is there; KXLIB_ERR_DEVICE_NOT_PRESENT when
+ * it is gone (an open device then counts as no longer connected; close it);
+ * KXLIB_ERR_DEVICE_NOT_SUPPORTET for a serial device; KXLIB_ERR_NOT_SUPPORTED
+ * when the bound driver cannot tell; KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED,
+ * KXLIB_ERR_UNKNOWN_DEVICE_HANDLE, KXLIB_ERR_LIB_IS_NOT_INITIALIZED as the
+ * other operations on a handle.  A command running on the device ends first. */
+KXLIB_API uint32_t GetKxUsbDevicePresent(KxDeviceHandle handle);
+
 /* Commands of the box. */
 KXLIB_API uint32_t GetKxMemoryLayout(KxDeviceHandle handle, uint8_t* buffer, uint32_t bufferSize);
 KXLIB_API uint32_t StartKxProgram(KxDeviceHandle handle, uint32_t program);

@@ -13,6 +13,7 @@
 
 #include "kxlib/KxBoxLock.h"
 #include "kxlib/KxUsbBinding.h"
+#include "kxlib/KxUsbChange.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ uint32_t StartLibrary() {
         gState.setupApiBound = 0;
         result = KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS;
     }
+    KxUsbChangeBegin(driver);
     Initialized().store(1);
     return result;
 }
@@ -113,6 +115,10 @@ uint32_t ValidateKxHandle(KxDeviceHandle handle) {
     return 0;
 }
 
+bool KxIsUsbSlot(const KxDeviceSlot* slot) {
+    return slot >= gState.usbSlots && slot < gState.usbSlots + kKxUsbSlotCount;
+}
+
 void FormatKxFirmwareText(uint32_t version, char* text, uint32_t size) {
     if (text == nullptr || size == 0) return;
     std::snprintf(text, size, "%d.%02d.%d.%02d", static_cast<int>(version >> 24),
@@ -150,6 +156,7 @@ extern "C" KXLIB_API uint32_t CloseKxLib(void) {
     if (uint32_t result = CloseKxDeviceGroup(kKxAllSlotGroups); result != 0) return result;
     FreeInterfaceDetails();
     const uint32_t result = DestroyDeviceSet();
+    KxUsbChangeEnd();
     KxUnbindUsbDriver(gState);
     gState.setupApiBound = 0;
     gState.usbAvailable = 0;

@@ -138,6 +138,10 @@ constexpr int kKxSlotCount = static_cast<int>(kKxUsbSlotCount + kKxComSlotCount)
 // listing rewrites it meanwhile.
 uint32_t ValidateKxHandle(KxDeviceHandle handle);
 
+// True for a slot of usbSlots (a handle that ValidateKxHandle accepted is a
+// USB or a COM slot).
+bool KxIsUsbSlot(const KxDeviceSlot* slot);
+
 // Closes one slot: the caller uses it (KxBoxUse), or holds the library lock
 // with the slot's group quiet (KxSlotsQuiet).
 uint32_t CloseKxDevice(KxDeviceSlot* slot);

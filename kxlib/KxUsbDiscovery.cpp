@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kxlib/KxBoxLock.h"
+#include "kxlib/KxUsbChange.h"
 #include "kxlib/KxUsbDiscovery.h"
 #include "kxlib/KxUsbLink.h"
 
@@ -297,7 +298,11 @@ uint32_t InitKxUsbDeviceList(void) {
         return KXLIB_ERR_SOME_DEVICES_ARE_OPEN;
     }
     uint32_t result = CloseKxDeviceGroup(kKxUsbSlotGroup);
-    if (result != 0 || (result = KxTakeDeviceInterfaceSet()) != 0) {
+    if (result != 0) {
+        return result;
+    }
+    KxUsbChangeWatch();  // from here on no plugging goes unnoticed; a driver that cannot tell is fine
+    if ((result = KxTakeDeviceInterfaceSet()) != 0) {
         return result;
     }
     for (KxDeviceSlot& slot : state.usbSlots) {

@@ -151,6 +151,19 @@ typedef struct KxUsbDriverOps {
                                uint32_t* bytesReturned);
     /* Cancels the pending requests of a handle. */
     uint32_t (*cancel)(void* context, KxUsbHandle handle);
+
+    /* Optional (NULL when the driver cannot tell).  From now until
+     * unwatchChanges, calls notify(notifyContext) after each USB device that
+     * was plugged in or pulled out, from any thread and holding no lock that
+     * its other operations take.  0, or a result code when it cannot watch. */
+    uint32_t (*watchChanges)(void* context, void (*notify)(void* notifyContext), void* notifyContext);
+    /* Stops watching; once it returns, notify runs no more. */
+    void (*unwatchChanges)(void* context);
+    /* Optional (NULL when the driver cannot tell).  Whether a device is still
+     * plugged in, told without a request to the device: by an open handle of
+     * it or, with handle NULL, by its device path.  0 when it is there,
+     * KXLIB_ERR_DEVICE_NOT_PRESENT when it is gone. */
+    uint32_t (*devicePresent)(void* context, KxUsbHandle handle, const char* path);
 } KxUsbDriverOps;
 
 #ifdef __cplusplus

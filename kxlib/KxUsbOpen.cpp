@@ -22,11 +22,6 @@ constexpr uint16_t kIdentifySubCommand = 2;
 constexpr uint8_t kIdentityMarker = 0xFD;
 constexpr uint32_t kIdentifyReplyLength = 14;
 
-bool IsUsbSlot(const KxDeviceSlot* slot) {
-    const KxDeviceSlot* first = KxState().usbSlots;
-    return slot >= first && slot < first + kKxUsbSlotCount;
-}
-
 bool IsOpenableType(uint32_t type) {
     return type == KX_TAVO_IF_USB || type == KX_TAVO_IF_OVER_RF || type == KX_TAVO_IO_EXTENSION ||
            type == KX_TAVO_RF_DATA_LINK;
@@ -310,7 +305,7 @@ uint32_t OpenKxUsbDevice(KxDeviceHandle handle) {
         return valid;
     }
     // A serial device's handle is refused without touching its open port.
-    if (!IsUsbSlot(handle)) {
+    if (!KxIsUsbSlot(handle)) {
         return KXLIB_ERR_DEVICE_NOT_SUPPORTET;
     }
     const uint32_t result = OpenSteps(*handle);

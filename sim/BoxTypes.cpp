@@ -85,6 +85,17 @@ std::string FirmwareText(uint32_t version) {
     return text;
 }
 
+bool ParseFirmwareText(const char* text, uint32_t& version) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255) {
+        return false;
+    }
+    version = a << 24 | b << 16 | c << 8 | d;
+    return true;
+}
+
 int LayoutVariant(uint32_t firmwareVersion) {
     const uint32_t major = firmwareVersion >> 24;
     const uint32_t minor = (firmwareVersion >> 16) & 0xFF;

@@ -109,6 +109,9 @@ std::array<uint8_t, 14> DeviceInfoBytes(const BoxIdentity& identity);
 
 // "%d.%02d.%d.%02d" of a.b.c.d: 0x013A0003 gives "1.58.0.03".
 std::string FirmwareText(uint32_t version);
+// Reads "A.B.C.D" (each 0..255) back into a packed version; false for any
+// other text.
+bool ParseFirmwareText(const char* text, uint32_t& version);
 
 // The memory layout answer the firmware gives: 1 for exactly 0.40.0.3 to
 // 0.48.0.3 and 1.40.0.3 to 1.48.0.3, else 2 from 1.40 on, else 0.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -87,6 +88,15 @@ struct SimUsbDriver::State {
     bool stopping = false;
     std::thread worker;
     KxUsbDriverOps ops{};
+
+    // Who hears of plugging and pulling: set by watchChanges, called without
+    // `mutex` held; unwatchChanges waits for calls under way.
+    std::mutex watchMutex;
+    std::condition_variable notifyDone;
+    void (*notify)(void*) = nullptr;
+    void* notifyContext = nullptr;
+    uint32_t notifying = 0;
+    std::atomic<SimUsbDeviceSource*> source{nullptr};
 
     static State& Of(void* context) { return *static_cast<State*>(context); }
 
@@ -356,6 +366,49 @@ struct SimUsbDriver::State {
     }
 
     uint64_t NewId() { return nextId++; }
+
+    void Watch(void (*function)(void*), void* context) {
+        std::lock_guard lock(watchMutex);
+        notify = function;
+        notifyContext = context;
+    }
+
+    void Unwatch() {
+        std::unique_lock lock(watchMutex);
+        notify = nullptr;
+        notifyDone.wait(lock, [this] { return notifying == 0; });
+    }
+
+    // Tells the watcher that a device came or went; `mutex` must not be held.
+    void TellChange() {
+        std::unique_lock lock(watchMutex);
+        void (*function)(void*) = notify;
+        void* context = notifyContext;
+        if (function == nullptr) {
+            return;
+        }
+        ++notifying;
+        lock.unlock();
+        function(context);
+        lock.lock();
+        --notifying;
+        notifyDone.notify_all();
+    }
+
+    uint32_t Present(KxUsbHandle handleValue, const char* path) {
+        std::lock_guard lock(mutex);
+        if (handleValue != nullptr) {
+            const Handle* handle = FindHandle(handleValue);
+            if (handle == nullptr) {
+                return KX_SYSERR_INVALID_HANDLE;
+            }
+            return devices[handle->device].present ? 0 : KXLIB_ERR_DEVICE_NOT_PRESENT;
+        }
+        const bool found = path != nullptr && std::any_of(devices.begin(), devices.end(), [path](const Device& device) {
+                               return device.present && device.description.path == path;
+                           });
+        return found ? 0 : KXLIB_ERR_DEVICE_NOT_PRESENT;
+    }
 };
 
 namespace {
@@ -364,6 +417,9 @@ using State = SimUsbDriver::State;
 
 uint32_t OpGetClassDevs(void* context, const KxGuid* interfaceClass, uint32_t flags, KxUsbDeviceSetHandle* set) {
     State& state = State::Of(context);
+    if (SimUsbDeviceSource* source = state.source.load()) {
+        source->Refresh();
+    }
     std::lock_guard lock(state.mutex);
     if (set == nullptr) {
         return KX_SYSERR_INVALID_PARAMETER;
@@ -497,6 +553,27 @@ uint32_t OpCancel(void* context, KxUsbHandle handle) {
     return 0;
 }
 
+uint32_t OpWatchChanges(void* context, void (*notify)(void*), void* notifyContext) {
+    State& state = State::Of(context);
+    state.Watch(notify, notifyContext);
+    if (SimUsbDeviceSource* source = state.source.load()) {
+        source->StartWatching();
+    }
+    return 0;
+}
+
+void OpUnwatchChanges(void* context) {
+    State& state = State::Of(context);
+    if (SimUsbDeviceSource* source = state.source.load()) {
+        source->StopWatching();
+    }
+    state.Unwatch();
+}
+
+uint32_t OpDevicePresent(void* context, KxUsbHandle handle, const char* path) {
+    return State::Of(context).Present(handle, path);
+}
+
 std::vector<uint8_t> StandardDeviceDescriptor() {
     return {18,   kDescriptorDevice,
             0x00, 0x02,  // USB 2.0
@@ -570,6 +647,9 @@ SimUsbDriver::SimUsbDriver() : state_(std::make_unique<State>()) {
     ops.ioControl = OpIoControl;
     ops.waitOverlapped = OpWaitOverlapped;
     ops.cancel = OpCancel;
+    ops.watchChanges = OpWatchChanges;
+    ops.unwatchChanges = OpUnwatchChanges;
+    ops.devicePresent = OpDevicePresent;
     state_->worker = std::thread([state = state_.get()] { state->RunWorker(); });
 }
 
@@ -585,14 +665,18 @@ SimUsbDriver::~SimUsbDriver() {
 const KxUsbDriverOps* SimUsbDriver::Ops() const { return &state_->ops; }
 
 size_t SimUsbDriver::AddDevice(SimUsbDeviceSpec description) {
-    std::lock_guard lock(state_->mutex);
-    const size_t index = state_->devices.size();
-    if (description.path.empty()) {
-        description.path = "/sim/usb/" + std::to_string(index);
+    size_t index = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        index = state_->devices.size();
+        if (description.path.empty()) {
+            description.path = "/sim/usb/" + std::to_string(index);
+        }
+        Device device;
+        device.description = std::move(description);
+        state_->devices.push_back(std::move(device));
     }
-    Device device;
-    device.description = std::move(description);
-    state_->devices.push_back(std::move(device));
+    state_->TellChange();
     return index;
 }
 
@@ -602,14 +686,23 @@ std::string SimUsbDriver::DevicePath(size_t device) const {
 }
 
 void SimUsbDriver::Unplug(size_t device) {
-    std::lock_guard lock(state_->mutex);
-    state_->devices.at(device).present = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        Device& unplugged = state_->devices.at(device);
+        if (!unplugged.present) {
+            return;
+        }
+        unplugged.present = false;
+    }
+    state_->TellChange();
 }
 
 void SimUsbDriver::SetOpenable(size_t device, bool openable) {
     std::lock_guard lock(state_->mutex);
     state_->devices.at(device).description.openable = openable;
 }
+
+void SimUsbDriver::SetDeviceSource(SimUsbDeviceSource* source) { state_->source.store(source); }
 
 void SimUsbDriver::SetDriverVersion(uint16_t version) {
     std::lock_guard lock(state_->mutex);

@@ -69,6 +69,19 @@ struct SimUsbRequest {
     uint32_t result;
 };
 
+// Something outside that plugs devices into a driver and pulls them out on
+// its own (see SimUsbDirectory).  The driver has it bring its devices up to
+// date before each listing, and tells it when a watcher of the driver's
+// changes starts and stops listening.  It calls AddDevice and Unplug.
+class SimUsbDeviceSource {
+public:
+    virtual ~SimUsbDeviceSource() = default;
+    virtual void Refresh() = 0;
+    virtual void StartWatching() = 0;
+    // Once it returns, the source changes nothing any more until started again.
+    virtual void StopWatching() = 0;
+};
+
 class SimUsbDriver {
 public:
     SimUsbDriver();
@@ -79,7 +92,8 @@ public:
     // The operations table to hand to KxSetUsbDriver; valid while this lives.
     const KxUsbDriverOps* Ops() const;
 
-    // Adds a device (present from now on); returns its index.
+    // Adds a device (present from now on); returns its index.  A watcher of
+    // the driver's changes hears of it, as of an unplugging.
     size_t AddDevice(SimUsbDeviceSpec description);
     std::string DevicePath(size_t device) const;
 
@@ -87,6 +101,9 @@ public:
     // every request on a handle of it answers KXLIB_ERR_DEVICE_NOT_PRESENT.
     void Unplug(size_t device);
     void SetOpenable(size_t device, bool openable);
+    // The source of devices that come and go (null: none); it must outlive
+    // its use by the library.
+    void SetDeviceSource(SimUsbDeviceSource* source);
 
     // The version word GET_DRIVER_VERSION reports (0x0200 by default).
     void SetDriverVersion(uint16_t version);

@@ -33,6 +33,7 @@ static void WithoutUsbDriver(void) {
     Check(InitKxUsbDeviceList() == KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED, "no USB listing");
     Check(GetKxUsbDeviceHandle(0) == NULL, "no USB handle without USB");
     Check(GetKxUsbDeviceCount() == 0, "no USB devices");
+    Check(WaitKxUsbChange(NULL, 0) == KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED, "no USB changes without USB");
     Check(CloseAllKxDevices() == 0, "close all with nothing open");
     Check(CloseKxLib() == 0, "close");
     Check(CloseKxLib() == KXLIB_ERR_LIB_IS_NOT_INITIALIZED, "second close");
@@ -41,10 +42,13 @@ static void WithoutUsbDriver(void) {
 static void WithSimulatedDriver(void) {
     int round;
     for (round = 0; round < 2; ++round) { /* the module is unloaded and loaded again */
+        uint32_t seen = 0;
         Check(InitKxLib() == 0, "init binds the simulated driver");
         Check(InitKxUsbDeviceList() == 0, "listing finds devices");
         Check(GetKxUsbDeviceCount() > 0, "devices counted");
         Check(GetKxUsbDeviceHandle(0) != NULL, "first device has a handle");
+        Check(GetKxUsbDevicePresent(GetKxUsbDeviceHandle(0)) == 0, "first device is plugged in");
+        Check(WaitKxUsbChange(&seen, 0) == KXLIB_ERR_TIMEOUT, "nothing plugged since the listing");
         Check(CloseKxLib() == 0, "close");
     }
 }

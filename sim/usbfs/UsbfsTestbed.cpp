@@ -80,10 +80,15 @@ UsbfsDevice& UsbfsTestbed::Device(size_t index) { return *devices_.at(index).dev
 
 std::string UsbfsTestbed::NodePath(size_t index) const { return devices_.at(index).node; }
 
+// The kernel announces a removal while the device's entry is still there:
+// listeners read its bus and address from it.  (An addition umockdev
+// announces by itself.)
 void UsbfsTestbed::Unplug(size_t index) {
     Entry& entry = devices_.at(index);
     entry.device->Unplug();
-    umockdev_testbed_remove_device(testbed_, ("/sys" + entry.sysPath).c_str());
+    const std::string sysPath = "/sys" + entry.sysPath;
+    umockdev_testbed_uevent(testbed_, sysPath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, sysPath.c_str());
 }
 
 std::string UsbfsTestbed::RootDir() const {

@@ -35,12 +35,14 @@ public:
     UsbfsTestbed(const UsbfsTestbed&) = delete;
     UsbfsTestbed& operator=(const UsbfsTestbed&) = delete;
 
-    // Plugs a device in; returns its index.
+    // Plugs a device in; returns its index.  Listeners of device events (as
+    // libusb's hotplug) hear of it, as of an unplugging.
     size_t AddDevice(SimUsbDeviceSpec description, UsbfsPlace place);
     UsbfsDevice& Device(size_t index);
     // /dev/bus/usb/BBB/DDD of the device.
     std::string NodePath(size_t index) const;
-    // Pulls the device's cable: its sysfs entry goes, its node answers ENODEV.
+    // Pulls the device's cable: its sysfs entry goes with a "remove" event, its
+    // node answers ENODEV.
     void Unplug(size_t index);
 
     // The directory that stands in for / in the emulation.

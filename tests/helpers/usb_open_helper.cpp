@@ -7,6 +7,9 @@
 //   usb_open_helper --hold N    lists likewise, opens device N, prints the
 //                               result in hex and keeps the device open until
 //                               its standard input ends.
+//   usb_open_helper --watch N   lists likewise, then N times waits for a USB
+//                               change, prints "change" and the result in
+//                               hex, and lists again.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +19,30 @@
 
 namespace {
 
-int ListBoundDriver() {
-    const uint32_t init = InitKxLib();
+void PrintListing(uint32_t init) {
     const uint32_t list = InitKxUsbDeviceList();
     std::printf("%08X %08X %u\n", init, list, GetKxUsbDeviceCount());
     for (uint32_t i = 0; i < GetKxUsbDeviceCount(); ++i) {
         KxDeviceHandle handle = GetKxUsbDeviceHandle(i);
         std::printf("%u|%s|%s|%s\n", GetKxDeviceTyp(handle), GetKxDeviceName(handle),
                     GetKxSerialNumberText(handle), GetKxFirmwareText(handle));
+    }
+    std::fflush(stdout);
+}
+
+int ListBoundDriver() {
+    PrintListing(InitKxLib());
+    CloseKxLib();
+    return 0;
+}
+
+int WatchBoundDriver(const char* timesText) {
+    const uint32_t init = InitKxLib();
+    PrintListing(init);
+    uint32_t seen = 0;
+    for (unsigned long times = std::strtoul(timesText, nullptr, 10); times > 0; --times) {
+        std::printf("change %08X\n", WaitKxUsbChange(&seen, 60000));
+        PrintListing(init);
     }
     CloseKxLib();
     return 0;
@@ -57,8 +76,9 @@ int HoldBoundDevice(const char* indexText) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) return HoldBoundDevice(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return WatchBoundDriver(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N | --watch N\n", argv[0]);
         return 2;
     }
     return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1]);

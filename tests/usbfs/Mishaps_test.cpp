@@ -12,7 +12,7 @@
 #include "kxlib/KxLibState.h"
 #include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 #include "sim/VirtualRadioLink.h"
-#include "usbfs/ChildProcess.h"
+#include "tests/ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {

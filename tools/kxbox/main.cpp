@@ -27,16 +27,6 @@ void Usage(FILE* out) {
         out);
 }
 
-bool ParseFirmware(const char* text, uint32_t& version) {
-    unsigned a, b, c, d;
-    char tail;
-    if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 ||
-        d > 255)
-        return false;
-    version = a << 24 | b << 16 | c << 8 | d;
-    return true;
-}
-
 bool ParseKind(const std::string& text, kxsim::BoxKind& kind) {
     if (text == "tavo") kind = kxsim::BoxKind::TavoInterface;
     else if (text == "lim") kind = kxsim::BoxKind::TavoInterfaceLim;
@@ -89,7 +79,7 @@ int main(int argc, char** argv) {
         if (option == "--kind") {
             if (!ParseKind(value, identity.kind)) return Fail("unknown kind", value);
         } else if (option == "--firmware") {
-            if (!ParseFirmware(value, identity.firmwareVersion)) return Fail("bad firmware version", value);
+            if (!kxsim::ParseFirmwareText(value, identity.firmwareVersion)) return Fail("bad firmware version", value);
         } else if (option == "--serial") {
             if (!ParseNumber(value, 16, 0xFFFFFFFFul, number)) return Fail("bad serial number", value);
             identity.serialNumbers[0] = static_cast<uint32_t>(number);

@@ -16,6 +16,7 @@
 #include "kxlib/KxLib.h"
 #include "kxlib/platform/posix/usb/KxLibusbDevice.h"
 #include "kxlib/platform/posix/usb/KxLibusbErrors.h"
+#include "kxlib/platform/posix/usb/KxLibusbWatch.h"
 #include "kxlib/platform/posix/usb/KxUsbIds.h"
 
 namespace {
@@ -270,6 +271,41 @@ uint32_t OpCancel(void*, KxUsbHandle handle) {
     return driver.FindView(handle) != nullptr ? 0 : KX_SYSERR_INVALID_HANDLE;
 }
 
+uint32_t OpWatchChanges(void*, void (*notify)(void*), void* notifyContext) {
+    return KxLibusbWatch(notify, notifyContext);
+}
+
+void OpUnwatchChanges(void*) { KxLibusbUnwatch(); }
+
+// Whether a node path is among the devices libusb knows now; its device lists
+// follow plugging and pulling by themselves.
+uint32_t PathPresent(Driver& driver, const char* path) {
+    if (path == nullptr) return KX_SYSERR_INVALID_PARAMETER;
+    if (!driver.context) {
+        if (const uint32_t result = NewContext(driver.context)) return result;
+    }
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(driver.context->context, &devices);
+    if (count < 0) return KxLibusbResult(static_cast<int>(count));
+    bool found = false;
+    for (ssize_t i = 0; i < count && !found; ++i) found = NodePath(devices[i]) == path;
+    libusb_free_device_list(devices, 1);
+    return found ? 0 : KXLIB_ERR_DEVICE_NOT_PRESENT;
+}
+
+// An open device is asked about through its node: the kernel answers a
+// query on the node of a device that is gone with ENODEV, and nothing goes
+// over the bus.
+uint32_t OpDevicePresent(void*, KxUsbHandle handle, const char* path) {
+    Driver& driver = TheDriver();
+    std::lock_guard lock(driver.mutex);
+    if (handle == nullptr) return PathPresent(driver, path);
+    KxLibusbView* view = driver.FindView(handle);
+    if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
+    const int active = libusb_kernel_driver_active(view->device->handle, 0);
+    return active == LIBUSB_ERROR_NO_DEVICE ? KXLIB_ERR_DEVICE_NOT_PRESENT : 0;
+}
+
 constexpr KxUsbDriverOps kOps = {
     nullptr,
     OpGetClassDevs,
@@ -281,6 +317,9 @@ constexpr KxUsbDriverOps kOps = {
     OpIoControl,
     OpWaitOverlapped,
     OpCancel,
+    OpWatchChanges,
+    OpUnwatchChanges,
+    OpDevicePresent,
 };
 
 }  // namespace
