@@ -136,7 +136,7 @@ uint32_t UpdateKxUsbDeviceList(KxDeviceHandle* added, uint32_t capacity, uint32_
     KxLibraryLock lock;
     KxLibState& state = KxState();
     if (state.usbAvailable != 1) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
-    KxUsbChangeWatch();  // no plugging after the update goes unnoticed
+    KxUsbChangeWatch();  // as a full listing: from here on no plugging goes unnoticed
     if (const uint32_t result = KxTakeDeviceInterfaceSet(); result != 0) return result;
 
     std::vector<std::string> present;

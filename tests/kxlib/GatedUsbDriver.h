@@ -70,6 +70,25 @@ public:
             const KxUsbDriverOps* inner = static_cast<GatedUsbDriver*>(self)->inner_;
             return inner->cancel(inner->context, handle);
         };
+        // The optional change operations, when the driver behind has them.
+        if (inner->watchChanges) {
+            ops_.watchChanges = [](void* self, void (*notify)(void*), void* notifyContext) {
+                const KxUsbDriverOps* inner = static_cast<GatedUsbDriver*>(self)->inner_;
+                return inner->watchChanges(inner->context, notify, notifyContext);
+            };
+        }
+        if (inner->unwatchChanges) {
+            ops_.unwatchChanges = [](void* self) {
+                const KxUsbDriverOps* inner = static_cast<GatedUsbDriver*>(self)->inner_;
+                inner->unwatchChanges(inner->context);
+            };
+        }
+        if (inner->devicePresent) {
+            ops_.devicePresent = [](void* self, KxUsbHandle handle, const char* path) {
+                const KxUsbDriverOps* inner = static_cast<GatedUsbDriver*>(self)->inner_;
+                return inner->devicePresent(inner->context, handle, path);
+            };
+        }
     }
 
     const KxUsbDriverOps* Ops() const { return &ops_; }
