@@ -53,6 +53,19 @@ void Verify(KxDeviceHandle handle, const BoxJob& job, uint32_t blockStart, BoxRe
 
 }  // namespace
 
+int PrepareBoxJob(BoxJob& job, ImageBuffer& buffer, DownloadLog& log, Report& report) {
+    const std::string& file = job.options.arguments[0];
+    report.Fields().Text("file", file);
+    if (job.options.log) {
+        if (const std::string problem = log.Open(*job.options.log, file); !problem.empty()) {
+            return report.Failure("cannot log to " + *job.options.log + ": " + problem, kUsageStatus);
+        }
+    }
+    if (const int status = ReadDownloadFile(file, buffer, job.image, report); status != kSuccessStatus) return status;
+    job.bytes = buffer.get() + job.image.imageMin;
+    return kSuccessStatus;
+}
+
 void DownloadIntoBox(KxDeviceHandle handle, const BoxJob& job, BoxResult& result, BoxProgress& progress) {
     result.identity = ReadDeviceIdentity(handle);
     if (!IsTavoInterface(result.identity->type)) {

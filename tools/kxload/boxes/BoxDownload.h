@@ -11,7 +11,10 @@
 #include "image/HexImage.h"
 #include "kxlib/KxLib.h"
 #include "tools/kxload/Options.h"
+#include "tools/kxload/DownloadSteps.h"
 #include "tools/kxload/boxes/BoxResult.h"
+#include "tools/kxload/boxes/DownloadLog.h"
+#include "tools/kxload/output/Report.h"
 
 namespace kxload {
 
@@ -32,6 +35,11 @@ public:
     virtual void Phase(const char* phase) = 0;  // "download", "verify"
     virtual void Blocks(uint32_t done, uint32_t total) = 0;
 };
+
+// For a download to many boxes: the log opened (with --log), FILE read into
+// `buffer` and the job's image set.  0, or the exit status of a refusal
+// already reported.
+int PrepareBoxJob(BoxJob& job, ImageBuffer& buffer, DownloadLog& log, Report& report);
 
 // Downloads the job into the open box `handle` and, with --verify, reads it
 // back.  `result` has the box's device and link; the rest is filled here.

@@ -25,8 +25,9 @@ BoxTarget Target(const std::string& device, const char* link) {
     return target;
 }
 
-// The box on a COM port, opened; a port where nothing answers fails.
-BoxTarget ProbeSerial(uint32_t port) {
+}  // namespace
+
+BoxTarget ProbeSerialBox(uint32_t port) {
     BoxTarget target = Target(ComName(port), "serial");
     uint32_t error = 0;
     target.handle = OpenSerialBox(port, error);
@@ -35,18 +36,20 @@ BoxTarget ProbeSerial(uint32_t port) {
     return target;
 }
 
-bool PortPathExists(uint32_t port) {
+bool ComPortExists(uint32_t port) {
     char path[4096];
     std::error_code missing;
     return GetKxComPortPath(port, path, sizeof path, nullptr) == 0 && std::filesystem::exists(path, missing);
 }
+
+namespace {
 
 // Every port that exists is tried, all at once: a port with nothing behind
 // it takes more than a second to tell.  One that is in use is a warning.
 void FindSerialBoxes(std::vector<BoxTarget>& found, Report& report) {
     std::vector<std::future<BoxTarget>> probes;
     for (uint32_t port = 1; port <= kComPorts; ++port) {
-        if (PortPathExists(port)) probes.push_back(std::async(std::launch::async, ProbeSerial, port));
+        if (ComPortExists(port)) probes.push_back(std::async(std::launch::async, ProbeSerialBox, port));
     }
     for (auto& probe : probes) {
         BoxTarget target = probe.get();
@@ -58,7 +61,9 @@ void FindSerialBoxes(std::vector<BoxTarget>& found, Report& report) {
     }
 }
 
-BoxTarget UsbTarget(uint32_t index) {
+}  // namespace
+
+BoxTarget UsbBoxTarget(uint32_t index) {
     const KxDeviceHandle handle = GetKxUsbDeviceHandle(index);
     const bool radio = GetKxDeviceTyp(handle) == KX_TAVO_IF_OVER_RF;
     BoxTarget target = Target("usb:" + LibraryText(GetKxSerialNumberText(handle)), radio ? "radio" : "usb");
@@ -67,11 +72,13 @@ BoxTarget UsbTarget(uint32_t index) {
     return target;
 }
 
+namespace {
+
 void FindUsbBoxes(const BoxChoice& choice, std::vector<BoxTarget>& found) {
     for (uint32_t index = 0; index < GetKxUsbDeviceCount(); ++index) {
         const uint32_t type = GetKxDeviceTyp(GetKxUsbDeviceHandle(index));
         if ((type == KX_TAVO_IF_USB && choice.usb) || (type == KX_TAVO_IF_OVER_RF && choice.radio)) {
-            found.push_back(UsbTarget(index));
+            found.push_back(UsbBoxTarget(index));
         }
     }
 }
@@ -88,7 +95,7 @@ BoxTarget NamedUsbBox(const DeviceName& name, const std::string& device, bool li
                             kNoDeviceStatus);
         return missing;
     }
-    BoxTarget target = UsbTarget(static_cast<uint32_t>(index));
+    BoxTarget target = UsbBoxTarget(static_cast<uint32_t>(index));
     target.result.device = device;
     return target;
 }
@@ -110,7 +117,7 @@ std::vector<BoxTarget> FindNamedBoxes(const BoxChoice& choice, Report& report) {
             // A port named twice (COM1, com1) is tried once.
             if (std::find(portsTried.begin(), portsTried.end(), name.number) != portsTried.end()) continue;
             portsTried.push_back(name.number);
-            pending.push_back(std::async(std::launch::async, ProbeSerial, name.number));
+            pending.push_back(std::async(std::launch::async, ProbeSerialBox, name.number));
         } else {
             std::promise<BoxTarget> now;
             now.set_value(NamedUsbBox(name, choice.devices[i], listed));

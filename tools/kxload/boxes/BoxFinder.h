@@ -36,6 +36,14 @@ struct BoxTarget {
 // initialised).  The serial ports are tried side by side.
 std::vector<BoxTarget> FindBoxes(const BoxChoice& choice, Report& report);
 
+// The box on COM<port>, opened; a port where nothing answers fails (in
+// about 1.4 s).
+BoxTarget ProbeSerialBox(uint32_t port);
+// Whether the device path of COM<port> exists.
+bool ComPortExists(uint32_t port);
+// The listed USB device at `index` as a target: usb:SERIAL, its link.
+BoxTarget UsbBoxTarget(uint32_t index);
+
 // A radio box's VU Vede Vazi: the nearest link listed before its index, as
 // the listing puts the boxes a link reaches right after it.  -1 for none.
 int LinkIndexOf(uint32_t usbIndex);

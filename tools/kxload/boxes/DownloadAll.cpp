@@ -63,16 +63,10 @@ int DownloadToManyBoxes(const Options& options, std::optional<uint32_t> wantedBl
     std::string problem;
     const std::optional<BoxChoice> choice = ParseBoxChoice(options, problem);
     if (!choice || !NamesAreDevices(options, problem)) return report.UsageFailure(problem);
-    const std::string& file = options.arguments[0];
-    report.Fields().Text("file", file);
     DownloadLog log;
-    if (options.log && !(problem = log.Open(*options.log, file)).empty()) {
-        return report.Failure("cannot log to " + *options.log + ": " + problem, kUsageStatus);
-    }
     ImageBuffer buffer;
-    BoxJob job{options, wantedBlock, {}, nullptr, ProgramNameField(options, file)};
-    if (const int status = ReadDownloadFile(file, buffer, job.image, report); status != kSuccessStatus) return status;
-    job.bytes = buffer.get() + job.image.imageMin;
+    BoxJob job{options, wantedBlock, {}, nullptr, ProgramNameField(options, options.arguments[0])};
+    if (const int status = PrepareBoxJob(job, buffer, log, report); status != kSuccessStatus) return status;
     if (Report::StopPending()) return report.Stopped("nothing was done");
 
     Library library;

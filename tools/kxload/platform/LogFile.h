@@ -1,6 +1,6 @@
-// What --log asks of the system: appending a line to a file so that lines
-// that several threads or processes append at once stay whole, and the time
-// of day in UTC.  Each system gives them in a file of its own (posix/,
+// What --log and the station ask of the system: appending a line to a file
+// so that lines that several threads or processes append at once stay whole,
+// and the time of day.  Each system gives them in a file of its own (posix/,
 // windows/).
 #pragma once
 
@@ -19,5 +19,8 @@ std::string AppendWholeLine(const std::string& path, const std::string& line);
 
 // "2026-03-01T12:34:56.789Z": the time in UTC, ISO 8601, to the millisecond.
 std::string UtcIsoTime(std::chrono::system_clock::time_point time);
+
+// "12:34:56": the local time of day, for lines that people read.
+std::string LocalClockTime(std::chrono::system_clock::time_point time);
 
 }  // namespace kxload

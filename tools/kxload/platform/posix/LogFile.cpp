@@ -56,4 +56,13 @@ std::string UtcIsoTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+std::string LocalClockTime(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
 }  // namespace kxload
