@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   ccache
   python3-jsonschema
+  socat
 )
 
 missing=()
