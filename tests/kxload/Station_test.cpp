@@ -151,18 +151,29 @@ TEST_F(KxloadStation, RefusingBoxAndBoxPulledOutInTheMiddle) {
     EXPECT_EQ(Count(stopped.out, "\"result\": \"ok\""), 1u) << stopped.out;
 }
 
-// Ctrl-C ends the station only once the running download has ended: the box
-// holds the whole program.
-TEST_F(KxloadStation, CtrlCLetsTheRunningDownloadEnd) {
+// Ctrl-C ends the station only once the running downloads have ended: the
+// boxes hold the whole program.  A radio box still waiting for its VU Vede
+// Vazi is not started.
+TEST_F(KxloadStation, CtrlCLetsTheRunningDownloadsEnd) {
     kxsim::VirtualBox& box = BoxOn(1, 38400);
     const std::vector<uint8_t> image = Pattern(6000);
     const std::string file = HexFile("a.hex", kFlash2, image);
-    kxloadtest::Started station = Start({"station", file, "--only", "com"});
+    kxloadtest::Started station = Start({"station", file, "--only", "com,rf"});
     ASSERT_TRUE(SaysSoon(station, At("COM1", "serial") + "answers, downloading")) << Slurp(station.outPath);
+    Plug("link", "name=Tavo VU Vede Vazi\nserial=" + Serial(9) + "\nradio=3:" + Serial(3) + " 5:" + Serial(5) + "\n");
+    ASSERT_TRUE(SaysSoon(station, "plugged in, waits for its VU Vede Vazi")) << Slurp(station.outPath);
     ASSERT_TRUE(box.WaitForSerialBytes(1000, std::chrono::seconds(30)));
     Outcome stopped = Stop(station);
     EXPECT_EQ(stopped.status, 130);
     EXPECT_NE(stopped.out.find(At("COM1", "serial") + "12AB34CD  ok"), std::string::npos) << stopped.out;
+    // Which of the two goes first is up to their threads.
+    const auto servedLine = [](const std::string& serial) { return At("usb:" + serial, "radio") + serial + "  ok  "; };
+    EXPECT_EQ(Count(stopped.out, servedLine(Serial(3))) + Count(stopped.out, servedLine(Serial(5))), 1u)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("radio   -  stopped  the station closed before its turn; nothing was sent"),
+              std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("3 box(es) served: 2 ok, 0 failed, 1 stopped"), std::string::npos) << stopped.out;
     EXPECT_TRUE(box.Program(1).present);
     EXPECT_TRUE(box.PeekRange(kFlash2, image.size()) == image);
 }

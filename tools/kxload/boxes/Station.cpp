@@ -151,11 +151,24 @@ private:
             if (!shared) shared = std::make_shared<std::mutex>();
             turn = shared;
         }
-        Say(target.result.device, target.result.link, "plugged in, downloading");
         std::lock_guard lock(workersMutex_);
         workers_.push_back(std::async(std::launch::async, [this, target, turn]() mutable {
             std::unique_lock<std::mutex> turnLock;
-            if (turn) turnLock = std::unique_lock(*turn);
+            if (turn) turnLock = std::unique_lock(*turn, std::try_to_lock);
+            if (turn && !turnLock.owns_lock()) {
+                Say(target.result.device, target.result.link, "plugged in, waits for its VU Vede Vazi");
+                turnLock.lock();
+                if (Stopping()) {  // a stop lets running downloads end, but starts none
+                    target.result.Fail("the station closed before its turn; nothing was sent",
+                                       StopStatus(PendingStop()));
+                    target.result.finished = std::chrono::system_clock::now();
+                    Ended(target.result);
+                    return;
+                }
+                Say(target.result.device, target.result.link, "downloading");
+            } else {
+                Say(target.result.device, target.result.link, "plugged in, downloading");
+            }
             NoProgress progress;
             ServeBox(target, setup_.job, progress);
             Ended(target.result);

@@ -19,12 +19,16 @@ namespace {
 const Argument kFileArgument[] = {{"FILE", "the Intel HEX file"}};
 
 int Summarise(const std::vector<BoxResult>& results, const Options& options, Report& report) {
-    size_t failed = 0;
-    for (const BoxResult& result : results) failed += result.status != kSuccessStatus ? 1 : 0;
+    size_t failed = 0, stopped = 0;
+    for (const BoxResult& result : results) {
+        if (result.status == kSuccessStatus) continue;
+        ++(std::string(result.ResultWord()) == "stopped" ? stopped : failed);
+    }
     report.Fields().Raw("boxes", BoxesJson(results));
     if (!report.Json() && !options.quiet) {
-        std::printf("\n%s%zu box(es) served: %zu ok, %zu failed\n", results.empty() ? "" : BoxTable(results).c_str(),
-                    results.size(), results.size() - failed, failed);
+        const std::string stoppedPart = stopped == 0 ? "" : ", " + std::to_string(stopped) + " stopped";
+        std::printf("\n%s%zu box(es) served: %zu ok, %zu failed%s\n", results.empty() ? "" : BoxTable(results).c_str(),
+                    results.size(), results.size() - failed - stopped, failed, stoppedPart.c_str());
     }
     return report.Stopped("the station is closed");
 }
