@@ -10,6 +10,10 @@
 namespace {
 
 struct ChangeState {
+    // Taken before `mutex` and held while the driver starts or stops its
+    // watch, so that the driver may tell of a change (which takes `mutex`)
+    // from any thread, even from within watchChanges.
+    std::mutex watchMutex;
     std::mutex mutex;
     std::condition_variable changed;
     bool started = false;                    // between InitKxLib and CloseKxLib
@@ -35,22 +39,29 @@ void OnDeviceChange(void*) {
     state.changed.notify_all();
 }
 
-uint32_t WatchLocked(ChangeState& state) {
-    if (state.watching) return 0;
-    const KxUsbDriverOps* driver = state.driver;
-    if (state.unwatchable || driver->watchChanges == nullptr || driver->unwatchChanges == nullptr ||
-        driver->watchChanges(driver->context, OnDeviceChange, nullptr) != 0) {
-        state.unwatchable = true;
-        return KXLIB_ERR_NOT_SUPPORTED;
+// Has the driver watch unless it does already.  Never called under `mutex`.
+uint32_t Watch(ChangeState& state) {
+    std::lock_guard watchLock(state.watchMutex);
+    const KxUsbDriverOps* driver = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.driver == nullptr) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+        if (state.watching) return 0;
+        if (state.unwatchable) return KXLIB_ERR_NOT_SUPPORTED;
+        driver = state.driver;
     }
-    state.watching = true;
-    return 0;
+    const bool watches = driver->watchChanges != nullptr && driver->unwatchChanges != nullptr &&
+                         driver->watchChanges(driver->context, OnDeviceChange, nullptr) == 0;
+    std::lock_guard lock(state.mutex);
+    (watches ? state.watching : state.unwatchable) = true;
+    return watches ? 0 : KXLIB_ERR_NOT_SUPPORTED;
 }
 
 }  // namespace
 
 void KxUsbChangeBegin(const KxUsbDriverOps* driver) {
     ChangeState& state = Changes();
+    std::lock_guard watchLock(state.watchMutex);
     std::lock_guard lock(state.mutex);
     state.started = true;
     state.driver = driver;
@@ -61,6 +72,7 @@ void KxUsbChangeBegin(const KxUsbDriverOps* driver) {
 
 void KxUsbChangeEnd() {
     ChangeState& state = Changes();
+    std::lock_guard watchLock(state.watchMutex);
     const KxUsbDriverOps* watched = nullptr;
     {
         std::lock_guard lock(state.mutex);
@@ -75,21 +87,21 @@ void KxUsbChangeEnd() {
     if (watched != nullptr) watched->unwatchChanges(watched->context);
 }
 
-uint32_t KxUsbChangeWatch() {
-    ChangeState& state = Changes();
-    std::lock_guard lock(state.mutex);
-    if (state.driver == nullptr) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
-    return WatchLocked(state);
-}
+uint32_t KxUsbChangeWatch() { return Watch(Changes()); }
 
 extern "C" KXLIB_API uint32_t WaitKxUsbChange(uint32_t* changeCount, uint32_t timeoutMs) {
     ChangeState& state = Changes();
+    uint64_t session = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.started) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+        if (state.driver == nullptr) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+        if (changeCount == nullptr) return KXLIB_ERR_INVALID_PARAM;
+        session = state.session;
+    }
+    if (const uint32_t result = Watch(state)) return result;
     std::unique_lock lock(state.mutex);
-    if (!state.started) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
-    if (state.driver == nullptr) return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
-    if (changeCount == nullptr) return KXLIB_ERR_INVALID_PARAM;
-    if (const uint32_t result = WatchLocked(state)) return result;
-    const uint64_t session = state.session;
+    if (state.session != session) return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;  // closed meanwhile
     const uint32_t seen = *changeCount;
     const bool woken = state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return state.count != seen || state.session != session;
