@@ -43,6 +43,10 @@ TEST_F(UsbfsLibTest, KxloadStationProgramsEachBoxAsItIsPluggedIn) {
 
     ChildProcess station({"env", "KXLIB_COM1=/nonexistent", "KXLIB_COM2=/nonexistent", "KXLIB_COM3=/nonexistent",
                           "KXLIB_COM4=/nonexistent", KXLOAD_PATH, "station", hex, "--only", "usb", "--verify"});
+    struct EndsWithTheTest {  // a failed check leaves the station running: end it
+        ChildProcess& station;
+        ~EndsWithTheTest() { station.Signal(SIGKILL); }
+    } endsWithTheTest{station};
     ASSERT_NE(LinesUntil(station, "waiting for boxes").find("waiting for boxes"), std::string::npos);
 
     const std::string serial = usbtest::SerialText(usbtest::ProcessSerial());

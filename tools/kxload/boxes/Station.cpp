@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kUsbWait = 200ms;            // how long one wait for a USB change lasts: a stop is seen as quickly
 constexpr auto kUsbLookEvery = 1s;          // when the driver cannot tell of changes
+constexpr auto kUsbLookAgainSoon = 500ms;   // after a change
+constexpr auto kUsbLookAgainLater = 2s;
 constexpr auto kSerialPresenceEvery = 500ms;
 constexpr auto kSerialRetry = 500ms;        // after a port where nothing answered
 constexpr uint32_t kUsbSlots = 80;
@@ -49,7 +51,15 @@ public:
         for (uint32_t port = 1; port <= 4 && setup_.choice.serial; ++port) {
             ports.push_back(std::async(std::launch::async, [this, port] { WatchSerialPort(port); }));
         }
-        if (setup_.choice.usb || setup_.choice.radio) WatchUsb();
+        const bool usb = setup_.choice.usb || setup_.choice.radio;
+        uint32_t seen = 0;
+        bool told = false;
+        if (usb) {  // the boxes already there, before the station says it waits
+            told = WaitKxUsbChange(&seen, 0) != KXLIB_ERR_NOT_SUPPORTED;
+            UpdateUsb();
+        }
+        SayWaiting();
+        if (usb) WatchUsb(seen, told);
         while (!Stopping()) std::this_thread::sleep_for(50ms);  // without USB: until told to stop
         for (auto& port : ports) port.get();
         std::lock_guard lock(workersMutex_);
@@ -64,6 +74,13 @@ private:
         std::lock_guard lock(sayMutex_);
         std::printf("%s  %s  %-6s  %s\n", LocalClockTime(std::chrono::system_clock::now()).c_str(),
                     ShownPadded(device, 13).c_str(), link.c_str(), what.c_str());
+        std::fflush(stdout);
+    }
+
+    void SayWaiting() {
+        if (!setup_.sayLines) return;
+        std::lock_guard lock(sayMutex_);
+        std::printf("waiting for boxes; Ctrl-C ends the station once the running downloads have ended\n");
         std::fflush(stdout);
     }
 
@@ -87,18 +104,23 @@ private:
         results_.push_back(result);
     }
 
-    // ---- USB: the list brought up to date at each change.
+    // ---- USB: the list brought up to date at each change, and looked at
+    // again a little later: the system's list of devices may still hold a
+    // device whose removal was just told.
 
-    void WatchUsb() {
-        uint32_t seen = 0;
-        bool told = WaitKxUsbChange(&seen, 0) != KXLIB_ERR_NOT_SUPPORTED;
-        UpdateUsb();
-        auto lastLook = std::chrono::steady_clock::now();
+    void WatchUsb(uint32_t seen, bool told) {
+        using Clock = std::chrono::steady_clock;
+        auto lastLook = Clock::now();
+        std::vector<Clock::time_point> lookAgain;
         while (!Stopping()) {
             const uint32_t waited = told ? WaitKxUsbChange(&seen, static_cast<uint32_t>(kUsbWait.count())) : 0;
             if (waited == KXLIB_ERR_NOT_SUPPORTED) told = false;
             if (waited == 0 && told) {
                 UpdateUsb();
+                lookAgain = {Clock::now() + kUsbLookAgainSoon, Clock::now() + kUsbLookAgainLater};
+            } else if (!lookAgain.empty() && Clock::now() >= lookAgain.front()) {
+                UpdateUsb();
+                lookAgain.erase(lookAgain.begin());
             } else if (!told && std::chrono::steady_clock::now() - lastLook >= kUsbLookEvery) {
                 UpdateUsb();
                 lastLook = std::chrono::steady_clock::now();

@@ -47,10 +47,6 @@ int RunStation(const Options& options, Report& report) {
     if (const int status = PrepareBoxJob(job, buffer, log, report); status != kSuccessStatus) return status;
 
     Library library;
-    if (!report.Json() && !options.quiet) {
-        std::printf("waiting for boxes; Ctrl-C ends the station once the running downloads have ended\n");
-        std::fflush(stdout);
-    }
     const StationSetup setup{job, *choice, log, report, !report.Json() && !options.quiet};
     return Summarise(kxload::RunStation(setup), options, report);
 }
