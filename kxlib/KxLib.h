@@ -426,7 +426,7 @@ KXLIB_API uint32_t GetKxUsbDeviceIds(KxDeviceHandle handle, uint16_t* vendorId, 
  * KXLIB_ERR_DEVICE_NOT_SUPPORTET for a serial device; KXLIB_ERR_NOT_SUPPORTED
  * when the bound driver cannot tell; KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED,
  * KXLIB_ERR_UNKNOWN_DEVICE_HANDLE, KXLIB_ERR_LIB_IS_NOT_INITIALIZED as the
- * other operations on a handle. */
+ * other operations on a handle.  A command running on the device ends first. */
 KXLIB_API uint32_t GetKxUsbDevicePresent(KxDeviceHandle handle);
 
 /* Commands of the box. */

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev fakeroot file lintian man-db groff-base bash-completion
   python3 python3-pip python3-setuptools python3-wheel python3-venv python3-pytest
   python3-jsonschema
+  socat
 )
 
 missing=()

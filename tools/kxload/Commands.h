@@ -38,6 +38,7 @@ extern const Command kPortsCommand;
 extern const Command kListCommand;
 extern const Command kInfoCommand;
 extern const Command kDownloadCommand;
+extern const Command kStationCommand;
 extern const Command kStartCommand;
 extern const Command kStopCommand;
 extern const Command kReadCommand;

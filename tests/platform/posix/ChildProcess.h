@@ -4,6 +4,7 @@
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,16 +63,23 @@ public:
         return text;
     }
 
+    void Signal(int signal) {
+        if (pid_ > 0) kill(pid_, signal);
+    }
+
     void CloseInput() {
         if (input_ >= 0) close(input_);
         input_ = -1;
     }
 
-    // The exit status, or -1.
+    // The exit status, 128 + the signal that ended the child (as the shell
+    // tells it), or -1.
     int Wait() {
         if (pid_ > 0) {
             int status = 0;
-            if (waitpid(pid_, &status, 0) == pid_) exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (waitpid(pid_, &status, 0) == pid_) {
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+            }
             pid_ = -1;
         }
         return exitStatus_;

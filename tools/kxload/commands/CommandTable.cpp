@@ -5,7 +5,7 @@ namespace kxload {
 namespace {
 
 const Command* const kCommands[] = {
-    &kPortsCommand, &kListCommand, &kInfoCommand,  &kDownloadCommand, &kStartCommand,
+    &kPortsCommand, &kListCommand, &kInfoCommand,  &kDownloadCommand, &kStationCommand, &kStartCommand,
     &kStopCommand,  &kReadCommand, &kWriteCommand, &kCheckCommand,    &kUdevRuleCommand,
 };
 
