@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ChildProcess.h"
+#include "ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
 
 #ifdef KXLOAD_PATH
