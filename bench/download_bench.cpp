@@ -8,10 +8,14 @@
 //       at most 1.03: the library adds almost nothing to the wire.
 //       The same frames sent by a bare loop on the pty, without the library,
 //       show what the simulated line and the scheduler cost by themselves.
-// Every download is read back from the box and compared.
+//       The library and the bare loop run in turn (library, bare loop,
+//       library, ...), so that a change in the machine's load meets both;
+//       their ratio is shown pair by pair.
+// Every download is read back from the box and compared.  Each case prints
+// the least, median and most of its runs.
 //
-//   download_bench [blocks (a), default 4096] [blocks (b), default 1024] [runs (a), default 5]
-//                  [runs (b), default 1; the library and the bare loop take turns going first]
+//   download_bench [blocks (a), default 4096] [blocks (b), default 256] [runs (a), default 5]
+//                  [pairs of runs (b), default 5]
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,9 +28,10 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "kxlib/KxLib.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 
@@ -145,57 +150,58 @@ double TimeBareLoop(uint32_t blocks, unsigned baud) {
     return ok && box->PeekRange(0, image.size()) == image ? seconds : -1;
 }
 
-uint32_t Argument(int argc, char** argv, int index, uint32_t fallback) {
-    if (argc <= index) {
-        return fallback;
-    }
-    const unsigned long value = std::strtoul(argv[index], nullptr, 10);
-    return value == 0 ? fallback : static_cast<uint32_t>(std::min<unsigned long>(value, kMaxBlocks));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint32_t fastBlocks = Argument(argc, argv, 1, 4096);
-    const uint32_t pacedBlocks = Argument(argc, argv, 2, 1024);
-    const uint32_t runs = Argument(argc, argv, 3, 5);
-    const uint32_t pacedRuns = Argument(argc, argv, 4, 1);
+    const uint32_t fastBlocks = bench::CountArgument(argc, argv, 1, 4096, kMaxBlocks);
+    const uint32_t pacedBlocks = bench::CountArgument(argc, argv, 2, 256, kMaxBlocks);
+    const unsigned runs = bench::CountArgument(argc, argv, 3, bench::kDefaultRuns, 1000);
+    const unsigned pacedRuns = bench::CountArgument(argc, argv, 4, bench::kDefaultRuns, 1000);
 
     std::vector<double> fast;
-    for (uint32_t run = 0; run < runs; ++run) {
+    for (unsigned run = 0; run < runs; ++run) {
         const double seconds = TimeDownload(fastBlocks, 0);
         if (seconds < 0) {
             return 1;
         }
         fast.push_back(seconds);
     }
-    std::sort(fast.begin(), fast.end());
-    const double median = fast[fast.size() / 2];
-    std::printf("(a) box answering at once: %u blocks in %.3f s (median of %u, best %.3f s): %.0f blocks/s, "
-                "%.1f us a block\n",
-                fastBlocks, median, runs, fast.front(), fastBlocks / median, median * 1e6 / fastBlocks);
+    const bench::Spread fastSpread = bench::SpreadOf(fast);
+    std::printf("(a) box answering at once, %u blocks, %u runs: %s; %.0f blocks/s at the median; a block takes %s\n",
+                fastBlocks, runs, bench::Describe(fastSpread, "s").c_str(), fastBlocks / fastSpread.median,
+                bench::Describe(fastSpread, "us", 1, 1e6 / fastBlocks).c_str());
 
     std::vector<double> library, bareLoop;
-    for (uint32_t run = 0; run < pacedRuns; ++run) {
-        const bool libraryFirst = run % 2 == 0;
-        const double first = libraryFirst ? TimeDownload(pacedBlocks, kPacedBaud) : TimeBareLoop(pacedBlocks, kPacedBaud);
-        const double second = libraryFirst ? TimeBareLoop(pacedBlocks, kPacedBaud) : TimeDownload(pacedBlocks, kPacedBaud);
-        if (first < 0 || second < 0) {
+    for (unsigned run = 0; run < pacedRuns; ++run) {
+        const double withLibrary = TimeDownload(pacedBlocks, kPacedBaud);
+        const double bare = TimeBareLoop(pacedBlocks, kPacedBaud);
+        if (withLibrary < 0 || bare < 0) {
             return 1;
         }
-        library.push_back(libraryFirst ? first : second);
-        bareLoop.push_back(libraryFirst ? second : first);
+        library.push_back(withLibrary);
+        bareLoop.push_back(bare);
     }
-    std::sort(library.begin(), library.end());
-    std::sort(bareLoop.begin(), bareLoop.end());
-    const double paced = library[library.size() / 2];
-    const double bare = bareLoop[bareLoop.size() / 2];
     const double wire = pacedBlocks * kBytesPerBlock * kBitsPerByte / kPacedBaud;
-    std::printf("(b) line paced at %u baud: %u blocks in %.3f s (median of %u), wire time %.3f s "
-                "(134 + 3 bytes a block, 10 bit times a byte): ratio %.4f (goal <= 1.03)\n",
-                kPacedBaud, pacedBlocks, paced, pacedRuns, wire, paced / wire);
-    std::printf("    the same frames by a bare loop without the library: %.3f s, ratio %.4f; "
-                "the library adds %.1f us a block\n",
-                bare, bare / wire, (paced - bare) * 1e6 / pacedBlocks);
+    const bench::Spread librarySpread = bench::SpreadOf(library);
+    const bench::Spread bareSpread = bench::SpreadOf(bareLoop);
+    std::printf("(b) line paced at %u baud, %u blocks, wire time %.3f s (134 + 3 bytes a block, 10 bit times a "
+                "byte); %u pairs run in turn:\n",
+                kPacedBaud, pacedBlocks, wire, pacedRuns);
+    std::printf("    library:   %s; against the wire %s (goal <= 1.03)\n",
+                bench::Describe(librarySpread, "s").c_str(),
+                bench::Describe(bench::Scaled(librarySpread, 1 / wire), "", 4).c_str());
+    std::printf("    bare loop: %s; against the wire %s (the same frames without the library)\n",
+                bench::Describe(bareSpread, "s").c_str(),
+                bench::Describe(bench::Scaled(bareSpread, 1 / wire), "", 4).c_str());
+    std::printf("    library / bare loop, pair by pair: %s\n",
+                bench::ListOf(bench::PairRatios(library, bareLoop), 4).c_str());
+    const double perBlock = 1e6 / pacedBlocks;
+    if (bench::DifferenceStandsOut(librarySpread, bareSpread)) {
+        std::printf("    the library adds %.1f us a block (median against median)\n",
+                    (librarySpread.median - bareSpread.median) * perBlock);
+    } else {
+        std::printf("    the library's own cost is inside the spread of the runs (%.1f us a block)\n",
+                    std::max(librarySpread.Range(), bareSpread.Range()) * perBlock);
+    }
     return 0;
 }

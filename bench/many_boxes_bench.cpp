@@ -6,7 +6,7 @@
 // alone.  Goal: at most 1.10 times.  Every download is read back from its box
 // and compared.
 //
-//   many_boxes_bench [image size in bytes, default 16384] [runs, default 3]
+//   many_boxes_bench [image size in bytes, default 16384] [runs, default 5]
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "kxlib/KxLib.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ double TimeDownload(const Box& box, const std::vector<uint8_t>& image) {
 
 int main(int argc, char** argv) {
     const size_t size = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16384;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int runs = static_cast<int>(bench::CountArgument(argc, argv, 2, bench::kDefaultRuns, 1000));
     std::vector<uint8_t> image(size);
     for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
 
     std::printf("%zu bytes to %u boxes (%u serial at %u baud, %u simulated USB), 8 threads of one process\n", size,
                 kSerialBoxes + kUsbBoxes, kSerialBoxes, kPacedBaud, kUsbBoxes);
-    std::vector<double> ratios;
+    std::vector<double> slowests, alls;
     for (int run = 0; run < runs; ++run) {
         double slowest = 0;
         for (const Box& box : boxes) slowest = std::max(slowest, TimeDownload(box, image));
@@ -122,14 +123,17 @@ int main(int argc, char** argv) {
         for (auto& download : downloads) ok = download.get() > 0 && ok;
         const double all = std::chrono::duration<double>(Clock::now() - start).count();
         if (!ok) break;
-        ratios.push_back(all / slowest);
+        slowests.push_back(slowest);
+        alls.push_back(all);
         std::printf("run %d: slowest box alone %.2f s, all %u at once %.2f s, ratio %.3f\n", run + 1, slowest,
                     kSerialBoxes + kUsbBoxes, all, all / slowest);
     }
     CloseKxLib();
     KxSetUsbDriver(nullptr);
-    if (ratios.empty()) return 1;
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio all boxes / slowest box alone: %.3f (goal: at most 1.10)\n", ratios[ratios.size() / 2]);
+    if (alls.empty()) return 1;
+    std::printf("slowest box alone: %s; all at once: %s\n", bench::Describe(bench::SpreadOf(slowests), "s", 2).c_str(),
+                bench::Describe(bench::SpreadOf(alls), "s", 2).c_str());
+    std::printf("ratio all boxes / slowest box alone, pair by pair: %s (goal: at most 1.10)\n",
+                bench::Describe(bench::SpreadOf(bench::PairRatios(alls, slowests)), "", 3).c_str());
     return 0;
 }

@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "kxlib/KxLib.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ struct Case {
     size_t replyBytes;      // bytes the box sends back in one open
     bool paced;             // the virtual line as slow as a real one
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double Percentile90(std::vector<double> values)
 {
@@ -65,8 +60,9 @@ bool RunCase(const Case& c, int opens)
         sentBytes = box->SerialReceived().size();
     }
     const double wireMs = double(sentBytes + c.replyBytes) * 10.0 * 1000.0 / c.baud;
-    std::printf("%-34s median %8.3f ms  p90 %8.3f ms  | bytes %2zu sent + %2zu received, %6.2f ms on a %u-baud wire\n",
-                c.what, Median(millis), Percentile90(millis), sentBytes, c.replyBytes, wireMs, c.baud);
+    std::printf("%-34s %s, p90 %.3f ms | bytes %2zu sent + %2zu received, %6.2f ms on a %u-baud wire\n", c.what,
+                bench::Describe(bench::SpreadOf(millis), "ms").c_str(), Percentile90(millis), sentBytes,
+                c.replyBytes, wireMs, c.baud);
     return true;
 }
 

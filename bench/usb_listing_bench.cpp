@@ -1,7 +1,7 @@
 // What USB costs a start of KxLoader on this machine: InitKxLib with the
 // libusb driver, and "Scan USB" (a fresh libusb listing of every USB device,
-// filtered by the id table) when no box is plugged in.  Prints the median and
-// the slowest of N rounds in milliseconds.  With --emulated N the machine is
+// filtered by the id table) when no box is plugged in.  Prints the least, the
+// median and the most of N rounds in milliseconds.  With --emulated N the machine is
 // a umockdev testbed with N USB devices of other makers (this machine may
 // have no USB at all).
 //   usb_listing_bench [ROUNDS] [--emulated N]
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "kxlib/KxLib.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/usbfs/UsbfsPreload.h"
@@ -27,9 +28,8 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void Print(const char* what, std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    std::printf("%-34s median %7.3f ms, slowest %7.3f ms\n", what, times[times.size() / 2], times.back());
+void Print(const char* what, const std::vector<double>& times) {
+    std::printf("%-34s %s\n", what, bench::Describe(bench::SpreadOf(times), "ms").c_str());
 }
 
 // N devices that are no boxes: another maker's ids, on ports 1..N of bus 1.
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     std::vector<double> init;
     std::vector<double> listing;
     uint32_t listed = 0;
+    uint32_t count = 0;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
         if (InitKxLib() != 0) {
@@ -67,11 +68,12 @@ int main(int argc, char** argv) {
         const auto initialised = Clock::now();
         listed = InitKxUsbDeviceList();
         const auto scanned = Clock::now();
+        count = GetKxUsbDeviceCount();  // while listed: a closed library lists nothing
         CloseKxLib();
         init.push_back(Ms(start, initialised));
         listing.push_back(Ms(initialised, scanned));
     }
-    std::printf("%d rounds, listing answers %08X with %u boxes\n", rounds, listed, GetKxUsbDeviceCount());
+    std::printf("%d rounds, listing answers %08X with %u boxes\n", rounds, listed, count);
     Print("InitKxLib", init);
     Print("InitKxUsbDeviceList (Scan USB)", listing);
     CloseKxLib();

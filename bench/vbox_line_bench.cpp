@@ -4,8 +4,9 @@
 // answers at once, and, with every byte paced at 38400 baud, the ratio of the
 // measured time to the time the wire alone needs (134 bytes out and 3 back
 // per block).  A library download over the same line cannot do better.
+// Each case shows the least, median and most of its runs.
 //
-//   vbox_line_bench [blocks, default 1024]
+//   vbox_line_bench [blocks unpaced, default 1024] [blocks paced, default 256] [runs, default 5]
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -17,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/VirtualBoxPty.h"
+#include "bench/BenchStats.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 
@@ -78,30 +80,41 @@ double Download(unsigned baud, uint16_t blocks) {
     return seconds;
 }
 
+// Seconds of each of `runs` downloads; empty when one failed.
+std::vector<double> Downloads(unsigned baud, uint16_t blocks, unsigned runs) {
+    std::vector<double> seconds;
+    for (unsigned run = 0; run < runs; ++run) {
+        const double taken = Download(baud, blocks);
+        if (taken < 0) {
+            std::fprintf(stderr, "download at %u baud failed\n", baud);
+            return {};
+        }
+        seconds.push_back(taken);
+    }
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long asked = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1024;
-    if (asked < 1 || asked > 6144) {
-        std::fprintf(stderr, "usage: vbox_line_bench [blocks 1..6144]\n");
-        return 2;
-    }
-    const uint16_t blocks = static_cast<uint16_t>(asked);
+    constexpr unsigned kMostBlocks = 6144;
+    const auto fastBlocks = static_cast<uint16_t>(bench::CountArgument(argc, argv, 1, 1024, kMostBlocks));
+    const auto pacedBlocks = static_cast<uint16_t>(bench::CountArgument(argc, argv, 2, 256, kMostBlocks));
+    const unsigned runs = bench::CountArgument(argc, argv, 3, bench::kDefaultRuns, 1000);
 
-    const double fast = Download(0, blocks);
-    if (fast < 0) {
-        std::fprintf(stderr, "unpaced download failed\n");
-        return 1;
-    }
-    std::printf("unpaced: %u blocks in %.3f s, %.0f blocks/s\n", blocks, fast, blocks / fast);
+    const std::vector<double> fast = Downloads(0, fastBlocks, runs);
+    if (fast.empty()) return 1;
+    const bench::Spread fastSpread = bench::SpreadOf(fast);
+    std::printf("unpaced, %u blocks, %u runs: %s; %.0f blocks/s at the median\n", fastBlocks, runs,
+                bench::Describe(fastSpread, "s").c_str(), fastBlocks / fastSpread.median);
 
     const unsigned baud = 38400;
-    const double paced = Download(baud, blocks);
-    if (paced < 0) {
-        std::fprintf(stderr, "paced download failed\n");
-        return 1;
-    }
-    const double wire = blocks * (134.0 + 3.0) * 10.0 / baud;
-    std::printf("paced at %u baud: %.3f s, wire alone %.3f s, ratio %.4f\n", baud, paced, wire, paced / wire);
+    const std::vector<double> paced = Downloads(baud, pacedBlocks, runs);
+    if (paced.empty()) return 1;
+    const double wire = pacedBlocks * (134.0 + 3.0) * 10.0 / baud;
+    const bench::Spread pacedSpread = bench::SpreadOf(paced);
+    std::printf("paced at %u baud, %u blocks, %u runs, wire alone %.3f s: %s; against the wire %s\n", baud,
+                pacedBlocks, runs, wire, bench::Describe(pacedSpread, "s").c_str(),
+                bench::Describe(bench::Scaled(pacedSpread, 1 / wire), "", 4).c_str());
     return 0;
 }

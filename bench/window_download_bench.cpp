@@ -9,12 +9,14 @@
 //       every 10 ms, and the longest gap between two of its runs, less the
 //       10 ms, is the longest stall.  Measured through the connect, the file
 //       read and the download; goal: at most 100 ms for each.
+// Each figure is shown as the least, median and most of the runs.
 //
-//   window_download_bench [blocks, default 256] [runs, default 1]
+//   window_download_bench [blocks, default 256] [runs, default 5]
+#include "bench/BenchStats.h"
 #include "loader/ControlIds.h"
 #include "loader/qt/KxLoaderApp.h"
 #include "sim/DemoBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/qtapp/HexFile.h"
 
 #include <QAbstractButton>
@@ -52,7 +54,7 @@ public:
         ShowMessage(nullptr, text);
         return false;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
     bool failed = false;
 
 private:
@@ -125,7 +127,8 @@ bool RunOnce(uint32_t blocks, Figures& figures) {
     BenchDialogs dialogs(path);
     bool ok = false;
     {
-        KxLoaderApp loader(QApplication::font());
+        // Nothing of the run goes into the user's settings.
+        KxLoaderApp loader(QApplication::font(), std::make_unique<LoaderSettings>(dir.filePath("kxloader.ini")));
         loader.View().SetModalDialogs(&dialogs);
         loader.Dialog().StartUp();
         loader.View().show();
@@ -154,29 +157,16 @@ bool RunOnce(uint32_t blocks, Figures& figures) {
     return ok;
 }
 
-uint32_t Argument(int argc, char** argv, int index, uint32_t fallback) {
-    if (argc <= index) return fallback;
-    const unsigned long value = std::strtoul(argv[index], nullptr, 10);
-    return value == 0 ? fallback : static_cast<uint32_t>(std::min<unsigned long>(value, kMaxBlocks));
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const uint32_t blocks = Argument(argc, argv, 1, 256);
-    const uint32_t runs = Argument(argc, argv, 2, 1);
+    const uint32_t blocks = bench::CountArgument(argc, argv, 1, 256, kMaxBlocks);
+    const unsigned runs = bench::CountArgument(argc, argv, 2, bench::kDefaultRuns, 1000);
 
     std::vector<double> seconds, connectStall, readStall, downloadStall;
-    for (uint32_t run = 0; run < runs; ++run) {
+    for (unsigned run = 0; run < runs; ++run) {
         Figures figures;
         if (!RunOnce(blocks, figures)) return 1;
         seconds.push_back(figures.downloadSeconds);
@@ -185,12 +175,14 @@ int main(int argc, char** argv) {
         downloadStall.push_back(figures.downloadStallMs);
     }
     const double wire = blocks * kBytesPerBlock * kBitsPerByte / kBaud;
-    const double taken = Median(seconds);
-    std::printf("(a) window, line paced at %u baud: %u blocks in %.3f s (median of %u), wire time %.3f s: "
-                "ratio %.4f (goal <= 1.03)\n",
-                kBaud, blocks, taken, runs, wire, taken / wire);
-    std::printf("(b) longest event-loop stall (timer every %d ms, worst of %u runs): connect %.1f ms, "
-                "HEX file read %.1f ms, download %.1f ms (goal <= 100 ms each)\n",
-                kTickMs, runs, Largest(connectStall), Largest(readStall), Largest(downloadStall));
+    const bench::Spread taken = bench::SpreadOf(seconds);
+    std::printf("(a) window, line paced at %u baud, %u blocks, %u runs, wire time %.3f s: %s; against the wire %s "
+                "(goal <= 1.03)\n",
+                kBaud, blocks, runs, wire, bench::Describe(taken, "s").c_str(),
+                bench::Describe(bench::Scaled(taken, 1 / wire), "", 4).c_str());
+    std::printf("(b) longest event-loop stall of a run (timer every %d ms; goal <= 100 ms each):\n", kTickMs);
+    std::printf("    connect:       %s\n", bench::Describe(bench::SpreadOf(connectStall), "ms", 1).c_str());
+    std::printf("    HEX file read: %s\n", bench::Describe(bench::SpreadOf(readStall), "ms", 1).c_str());
+    std::printf("    download:      %s\n", bench::Describe(bench::SpreadOf(downloadStall), "ms", 1).c_str());
     return 0;
 }

@@ -8,7 +8,9 @@
 //                    (the controller's own share: formatting the numbers);
 //   window           the controller's ReadHexFile in the Qt window, shown
 //                    offscreen, until the event loop has painted the result.
-// Prints median and best processor times of the reading thread.
+// Prints the least, median and most processor time of the reading thread,
+// and each contestant's time against the bare reader's, round by round.
+#include "bench/BenchStats.h"
 #include "image/HexImage.h"
 #include "loader/KxLoaderDlg.h"
 #include "loader/qt/KxLoaderApp.h"
@@ -51,6 +53,7 @@ public:
         if (!quiet) std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     bool AskYesNo(const std::string&) override { return false; }
+    void WithdrawQuestion() override {}
     void SetProgress(int, uint32_t, uint32_t) override {}
     void RedrawNow() override {}
     bool quiet = false;
@@ -68,7 +71,7 @@ public:
     explicit FileAnswer(QString path) : path_(std::move(path)) {}
     void ShowMessage(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
     bool AskYesNo(QWidget*, const QString&) override { return false; }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
 
 private:
     QString path_;
@@ -80,11 +83,8 @@ double ThreadMillis() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-struct Figures {
-    double median, best;
-};
-
-std::vector<Figures> MeasureInTurn(const std::vector<std::function<void()>>& contestants) {
+// Milliseconds of each round, per contestant.
+std::vector<std::vector<double>> MeasureInTurn(const std::vector<std::function<void()>>& contestants) {
     std::vector<std::vector<double>> times(contestants.size());
     for (int round = 0; round <= kRounds; ++round) {
         for (size_t i = 0; i < contestants.size(); ++i) {
@@ -94,12 +94,7 @@ std::vector<Figures> MeasureInTurn(const std::vector<std::function<void()>>& con
             if (round > 0) times[i].push_back(ms);  // the first round warms the caches
         }
     }
-    std::vector<Figures> figures;
-    for (auto& t : times) {
-        std::sort(t.begin(), t.end());
-        figures.push_back({t[t.size() / 2], t.front()});
-    }
-    return figures;
+    return times;
 }
 
 }  // namespace
@@ -130,7 +125,7 @@ int main(int argc, char** argv) {
     headless.StartUp();
     nullView.quiet = false;
 
-    const auto figures = MeasureInTurn({
+    const auto times = MeasureInTurn({
         [&] {
             HexReadResult result;
             ReadHexImage(path, buffer.get(), kImageBufferSize, result, observer);
@@ -147,11 +142,16 @@ int main(int argc, char** argv) {
     if (window.Dialog().State().image.imageMax != kFirmwareAreaStart - 1) std::fprintf(stderr, "window read failed\n");
 
     const char* names[] = {"bare reader", "dialog, no view", "window"};
-    std::printf("Reading a HEX file of 0x%X bytes (%zu lines), %d rounds, processor time of the reading thread\n",
+    std::printf("Reading a HEX file of 0x%X bytes (%zu lines), %d rounds in turn, processor time of the reading "
+                "thread\n",
                 kFirmwareAreaStart, image.size() / 16, kRounds);
-    for (size_t i = 0; i < figures.size(); ++i)
-        std::printf("  %-16s median %7.2f ms  best %7.2f ms  %5.2fx the bare reader\n", names[i], figures[i].median,
-                    figures[i].best, figures[i].median / figures[0].median);
-    std::printf("  the window beside the dialog without a view: %.2fx\n", figures[2].median / figures[1].median);
+    std::printf("  %-16s %s\n", names[0], bench::Describe(bench::SpreadOf(times[0]), "ms", 2).c_str());
+    for (size_t i = 1; i < times.size(); ++i) {
+        std::printf("  %-16s %s; against the bare reader, round by round: %s\n", names[i],
+                    bench::Describe(bench::SpreadOf(times[i]), "ms", 2).c_str(),
+                    bench::Describe(bench::SpreadOf(bench::PairRatios(times[i], times[0])), "", 2).c_str());
+    }
+    std::printf("  the window against the dialog without a view, round by round: %s\n",
+                bench::Describe(bench::SpreadOf(bench::PairRatios(times[2], times[1])), "", 2).c_str());
     return 0;
 }

@@ -32,12 +32,19 @@ constexpr uint32_t kFirmwareAreaStart = 0xC0000;
 // record, the largest image the box takes is some 12 MB of text.
 constexpr uint64_t kLargestHexFile = 64ull * 1024 * 1024;
 
-// Where a read reports to.  Both calls come on the reading thread, in order.
+// Which step of taking a file in failed.
+enum class HexFileFailure { Open, Read };
+
+// Where a read reports to.  The calls come on the reading thread, in order.
 class HexReadObserver {
 public:
     virtual ~HexReadObserver() = default;
     // A message for a modal box; the read goes on when this returns.
     virtual void HexMessage(const std::string& text) = 0;
+    // The file could not be opened or read (systemError: the system's code).
+    // By default two messages, as the reader has always shown them: "FEHLER
+    // beim \xD6ffnen der Datei" with the code, then the missing-memory text.
+    virtual void HexFileFailed(const std::string& path, HexFileFailure failure, int systemError);
     // After every accepted line and once at the end of a read that decoded
     // without error.  Called up to once per line: keep it cheap.
     virtual void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) = 0;

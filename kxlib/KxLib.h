@@ -336,6 +336,14 @@ KXLIB_API uint32_t GetKxUsbDeviceCount(void);
  * take no slot and are not in the count above.  0 before the first listing
  * and without USB support. */
 KXLIB_API uint32_t GetKxUsbRefusedCount(void);
+/* Addition: the vendor and product id of refused device `index` (0 to
+ * GetKxUsbRefusedCount() - 1, the first 80 of them) of the last listing, as
+ * the system tells them without opening the device, for a udev rule that
+ * opens it to the user: 0; KXLIB_ERR_WRONG_DEVICE_NUMBER for another index;
+ * KXLIB_ERR_NOT_SUPPORTED when the driver cannot tell;
+ * KXLIB_ERR_INVALID_PARAM for a NULL pointer;
+ * KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED, KXLIB_ERR_LIB_IS_NOT_INITIALIZED. */
+KXLIB_API uint32_t GetKxUsbRefusedIds(uint32_t index, uint16_t* vendorId, uint16_t* productId);
 KXLIB_API KxDeviceHandle GetKxUsbDeviceHandle(uint32_t index);
 KXLIB_API uint32_t CloseAllKxDevices(void);
 /* Addition: closes one device as CloseAllKxDevices closes each, once the
@@ -404,6 +412,13 @@ KXLIB_API uint32_t UpdateKxUsbDeviceList(KxDeviceHandle* added, uint32_t capacit
  * you want to keep; ask GetKxUsbDevicePresent about it instead. */
 KXLIB_API uint32_t WaitKxUsbChange(uint32_t* changeCount, uint32_t timeoutMs);
 
+/* Addition: the vendor and product id of a listed USB device, from its device
+ * descriptor (for a Tavo Interface reached by radio, its VU Vede Vazi's), as
+ * a udev rule names the device: 0; KXLIB_ERR_DEVICE_NOT_SUPPORTET for a
+ * serial device; KXLIB_ERR_INVALID_PARAM for a NULL pointer; the handle
+ * errors of the other operations. */
+KXLIB_API uint32_t GetKxUsbDeviceIds(KxDeviceHandle handle, uint16_t* vendorId, uint16_t* productId);
+
 /* Addition: whether a listed USB device is still plugged in, told without an
  * exchange with the device: for a Tavo Interface reached by radio, whether
  * its VU Vede Vazi is.  0 when it is there; KXLIB_ERR_DEVICE_NOT_PRESENT when
@@ -411,7 +426,7 @@ KXLIB_API uint32_t WaitKxUsbChange(uint32_t* changeCount, uint32_t timeoutMs);
  * KXLIB_ERR_DEVICE_NOT_SUPPORTET for a serial device; KXLIB_ERR_NOT_SUPPORTED
  * when the bound driver cannot tell; KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED,
  * KXLIB_ERR_UNKNOWN_DEVICE_HANDLE, KXLIB_ERR_LIB_IS_NOT_INITIALIZED as the
- * other operations on a handle. */
+ * other operations on a handle.  A command running on the device ends first. */
 KXLIB_API uint32_t GetKxUsbDevicePresent(KxDeviceHandle handle);
 
 /* Commands of the box. */

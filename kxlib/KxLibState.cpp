@@ -20,9 +20,14 @@ namespace {
 
 KxLibState gState;  // zero-initialised before any code runs
 
-// Lives as long as the process and needs no set-up, so a call made before
-// InitKxLib or after CloseKxLib never meets a destroyed lock.
-constinit std::mutex gLibraryLock;
+// Made on first use and never destroyed, so a call made before InitKxLib or
+// after CloseKxLib (also while the process ends) never meets a destroyed
+// lock.  Not a constinit global: a mutex is not constant-initialised on
+// every system's threads library.
+std::mutex& LibraryMutex() {
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
 
 std::atomic_ref<uint32_t> InitBusy() { return std::atomic_ref<uint32_t>(gState.initBusy); }
 std::atomic_ref<uint32_t> Initialized() { return std::atomic_ref<uint32_t>(gState.initialized); }
@@ -97,7 +102,7 @@ KxLibState& KxState() { return gState; }
 
 std::atomic_ref<uint32_t> KxUsbDeviceCount() { return std::atomic_ref<uint32_t>(gState.usbDeviceCount); }
 
-KxLibraryLock::KxLibraryLock() : lock_(gLibraryLock) {}
+KxLibraryLock::KxLibraryLock() : lock_(LibraryMutex()) {}
 KxLibraryLock::~KxLibraryLock() = default;
 
 int KxSlotIndexOf(const KxDeviceSlot* handle) {

@@ -90,6 +90,7 @@ struct KxLibState {
     KxModule* driverModule;           // the driver module, if one was loaded
     uint32_t setupApiBound;
     uint32_t usbRefusedCount;  // devices the last listing was not allowed to open
+    uint16_t usbRefusedIds[kKxUsbSlotCount][2];  // vendor and product id of the first of them; 0 when unknown
     KxDeviceSlot usbSlots[kKxUsbSlotCount];
     KxDeviceSlot comSlots[kKxComSlotCount];
     uint32_t initBusy;     // changed only by atomic exchange (std::atomic_ref)

@@ -1,10 +1,9 @@
 #include "kxlib/KxUsbBinding.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "kxlib/KxNoThrow.h"
+#include "kxlib/platform/KxEnvironment.h"
 #include "kxlib/platform/KxModule.h"
 #include "kxlib/platform/KxSystemUsb.h"
 
@@ -15,6 +14,7 @@ namespace {
 const KxUsbDriverOps* gChosenDriver = nullptr;
 
 using KxDriverEntry = const KxUsbDriverOps* (*)();
+using KxDriverRelease = void (*)();
 
 const KxUsbDriverOps* BindSimModule(KxLibState& state) {
     KxModule* module = KxModuleLoad(kKxSimUsbModule);
@@ -32,8 +32,7 @@ const KxUsbDriverOps* BindSimModule(KxLibState& state) {
 // KXLIB_USB_DRIVER: "sim" the simulated driver, "none" no USB support; unset,
 // "libusb" or anything else real devices through the system's driver.
 bool DriverChoiceIs(const char* name) {
-    const char* choice = std::getenv("KXLIB_USB_DRIVER");
-    return choice != nullptr && std::strcmp(choice, name) == 0;
+    return KxEnvironmentValue("KXLIB_USB_DRIVER") == name;
 }
 
 const KxUsbDriverOps* BindChosenByEnvironment(KxLibState& state) {
@@ -55,7 +54,13 @@ void KxUnbindUsbDriver(KxLibState& state) {
     if (state.usbDriver != nullptr && state.usbDriver == KxSystemUsbDriver()) KxSystemUsbDriverRelease();
     state.usbDriver = nullptr;
     gChosenDriver = nullptr;
-    KxModuleUnload(state.driverModule);
+    if (state.driverModule != nullptr) {
+        // Stopped while the module is still whole, not from its unloading.
+        if (auto release = reinterpret_cast<KxDriverRelease>(KxModuleFunction(state.driverModule, kKxSimUsbRelease))) {
+            release();
+        }
+        KxModuleUnload(state.driverModule);
+    }
     state.driverModule = nullptr;
 }
 

@@ -4,9 +4,11 @@
 
 #include "kxlib/KxLibState.h"
 
-// The simulated driver module and the function it exports.
+// The simulated driver module, the function that gives its table, and the
+// one (optional) that stops the driver before the module is unloaded.
 constexpr const char* kKxSimUsbModule = "kxsimusb";
 constexpr const char* kKxSimUsbEntry = "KxSimUsbDriverOps";
+constexpr const char* kKxSimUsbRelease = "KxSimUsbDriverRelease";
 
 // Binds the driver the library is to use and stores it (and a loaded module)
 // in the state: the table given to KxSetUsbDriver, else by KXLIB_USB_DRIVER the

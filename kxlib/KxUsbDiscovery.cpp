@@ -18,32 +18,7 @@ constexpr uint8_t kStringDescriptorType = 3;
 constexpr uint32_t kStringReadLength = 255;
 constexpr uint32_t kFirmwareTextLength = 15;
 constexpr uint32_t kFirmwareVersionOffset = 16;  // characters 17..20 of string descriptor 4
-// The device name a USB device reports keeps its 25-byte limit; the field is
-// wider for the longer names of serial boxes.
-constexpr uint32_t kUsbDeviceNameSize = 25;
 constexpr uint32_t kFirstScannedLinkFirmware = 0x002C0000;  // 0.44: links older than this have no radio scan
-
-struct DeviceNameType {
-    const char* name;
-    uint32_t type;
-};
-
-// The device names that decide the type (exact, case-sensitive).
-constexpr DeviceNameType kDeviceNames[] = {
-    {"Tavo Interface", KX_TAVO_IF_USB},
-    {"Tavo-Interface ", KX_TAVO_IF_USB},
-    {"Tavo I/O-Extension", KX_TAVO_IO_EXTENSION},
-    {"Tavo VU Vede Vazi", KX_TAVO_RF_DATA_LINK},
-};
-
-uint32_t DeviceTypeOfName(const char* name) {
-    for (const DeviceNameType& entry : kDeviceNames) {
-        if (std::strcmp(name, entry.name) == 0) {
-            return entry.type;
-        }
-    }
-    return 0;
-}
 
 // A radio slot shares its link's detail block and never frees it.
 void FreeInterfaceDetail(KxDeviceSlot& slot) {
@@ -197,7 +172,7 @@ uint32_t ReadDeviceDescriptors(KxDeviceSlot& slot) {
         return result;
     }
     slot.rfSubChannel = 1;
-    return ReadStringDescriptor(slot, 5, slot.deviceName, kUsbDeviceNameSize);
+    return ReadStringDescriptor(slot, 5, slot.deviceName, kKxUsbDeviceNameSize);
 }
 
 // A VU Vede Vazi: scanned for interfaces unless its firmware is older than
@@ -213,11 +188,25 @@ uint32_t ScanRadioLink(KxDeviceSlot& link, uint32_t lastSlot) {
     return link.rfInterfaceCount;
 }
 
-// Opens one listed device; one that the system refuses this user is counted
-// apart.
+// A device the system refuses this user is counted apart, with its ids, so
+// that the user can be told which device wants a udev rule.
+void NoteRefusedDevice(const KxDeviceSlot& slot) {
+    KxLibState& state = KxState();
+    const KxUsbDriverOps* driver = state.usbDriver;
+    if (state.usbRefusedCount < kKxUsbSlotCount) {
+        uint16_t* ids = state.usbRefusedIds[state.usbRefusedCount];
+        if (driver->pathIds == nullptr ||
+            driver->pathIds(driver->context, slot.interfaceDetail->devicePath, &ids[0], &ids[1]) != 0) {
+            ids[0] = ids[1] = 0;  // not known; never an earlier listing's
+        }
+    }
+    ++state.usbRefusedCount;
+}
+
+// Opens one listed device.
 uint32_t OpenListedDevice(KxDeviceSlot& slot) {
     const uint32_t result = KxOpenUsbPath(slot, false, &slot.usbHandle);
-    if (result == KX_SYSERR_ACCESS_DENIED) ++KxState().usbRefusedCount;
+    if (result == KX_SYSERR_ACCESS_DENIED) NoteRefusedDevice(slot);
     return result;
 }
 
@@ -229,7 +218,7 @@ uint32_t ReadUsbDevice(KxDeviceSlot& slot, uint32_t lastSlot, uint32_t* scanned)
     if (result != 0) {
         return result;
     }
-    slot.deviceType = DeviceTypeOfName(slot.deviceName);
+    slot.deviceType = KxDeviceTypeOfName(slot.deviceName);
     if (slot.deviceType == KX_TAVO_RF_DATA_LINK) {
         *scanned = ScanRadioLink(slot, lastSlot);
     }
@@ -322,4 +311,41 @@ uint32_t GetKxUsbRefusedCount(void) try {
     return state.usbAvailable == 1 ? state.usbRefusedCount : 0;
 } catch (...) {
     return 0;  // the lock failed
+}
+
+uint32_t GetKxUsbRefusedIds(uint32_t index, uint16_t* vendorId, uint16_t* productId) {
+    KxLibraryLock lock;
+    const KxLibState& state = KxState();
+    if (std::atomic_ref<const uint32_t>(state.initialized).load() == 0) {
+        return KXLIB_ERR_LIB_IS_NOT_INITIALIZED;
+    }
+    if (state.usbAvailable != 1) {
+        return KXLIB_ERR_USB_SUPPORT_IS_NOT_INITIALIZED;
+    }
+    if (vendorId == nullptr || productId == nullptr) {
+        return KXLIB_ERR_INVALID_PARAM;
+    }
+    if (index >= state.usbRefusedCount || index >= kKxUsbSlotCount) {
+        return KXLIB_ERR_WRONG_DEVICE_NUMBER;
+    }
+    *vendorId = state.usbRefusedIds[index][0];
+    *productId = state.usbRefusedIds[index][1];
+    return *vendorId == 0 && *productId == 0 ? KXLIB_ERR_NOT_SUPPORTED : 0;
+}
+
+uint32_t GetKxUsbDeviceIds(KxDeviceHandle handle, uint16_t* vendorId, uint16_t* productId) {
+    KxLibraryLock lock;
+    if (const uint32_t valid = ValidateKxHandle(handle)) {
+        return valid;
+    }
+    if (!KxIsUsbSlot(handle)) {
+        return KXLIB_ERR_DEVICE_NOT_SUPPORTET;
+    }
+    if (vendorId == nullptr || productId == nullptr) {
+        return KXLIB_ERR_INVALID_PARAM;
+    }
+    const uint8_t* descriptor = handle->deviceDescriptor;  // idVendor at 8, idProduct at 10, little-endian
+    *vendorId = static_cast<uint16_t>(descriptor[8] | descriptor[9] << 8);
+    *productId = static_cast<uint16_t>(descriptor[10] | descriptor[11] << 8);
+    return 0;
 }

@@ -5,12 +5,8 @@
 #include <cstdint>
 
 #include "kxlib/KxLibState.h"
+#include "kxlib/KxUsbNames.h"
 
-// Converts a USB string descriptor (length byte, type byte, UTF-16LE
-// characters) into an 8-bit text of at most `size` bytes with its terminator.
-// Each character keeps its low byte.  A text that does not fit, and a
-// descriptor without characters, give the empty text.
-void UsbStringToText(const uint8_t* descriptor, char* target, uint32_t size);
 
 // Reads a serial number text as hexadecimal: leading hexadecimal digits count,
 // anything else ends the number; no digit gives 0, a value above 0xFFFFFFFF

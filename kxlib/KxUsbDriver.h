@@ -24,9 +24,13 @@
  *   signals the record's event.  waitOverlapped waits for that completion.
  *   A request that completes at once with such a record also signals the
  *   event, so a caller may always wait on the event after a request.
- * - Events are Linux eventfd descriptors created by the library (non-semaphore
- *   mode, so one read resets them: an auto-reset event); the driver signals an
- *   event by writing the 8-byte value 1 to it.
+ * - Events are created by the library and are auto-reset events.  On Linux an
+ *   event is an eventfd descriptor (non-semaphore mode, so one read resets
+ *   it); the driver signals it by writing the 8-byte value 1 to it.  On
+ *   Windows it is an event object whose HANDLE the field holds as
+ *   HandleToLong gives it (kernel handles fit in 32 bits, also in 64-bit
+ *   processes); the driver signals it with SetEvent(LongToHandle(eventFd)).
+ *   The field stays an int, so the record is the same for Linux drivers.
  * - The operations may be called from any thread; the library serialises its
  *   requests with its own locks.
  */
@@ -109,7 +113,7 @@ typedef struct KxUsbInterfaceDetail {
 typedef struct KxUsbOverlapped {
     uint32_t offset;      /* zeroed by the caller */
     uint32_t offsetHigh;  /* zeroed by the caller */
-    int eventFd;          /* eventfd signalled on completion */
+    int eventFd;          /* event signalled on completion (see above) */
     uint32_t status;      /* driver's: result of the completed request */
     uint32_t bytes;       /* driver's: byte count of the completed request */
     uint32_t pending;     /* driver's: 1 while the request has not completed */
@@ -155,7 +159,8 @@ typedef struct KxUsbDriverOps {
     /* Optional (NULL when the driver cannot tell).  From now until
      * unwatchChanges, calls notify(notifyContext) after each USB device that
      * was plugged in or pulled out, from any thread and holding no lock that
-     * its other operations take.  0, or a result code when it cannot watch. */
+     * its other operations take, but never from within watchChanges itself.
+     * 0, or a result code when it cannot watch. */
     uint32_t (*watchChanges)(void* context, void (*notify)(void* notifyContext), void* notifyContext);
     /* Stops watching; once it returns, notify runs no more. */
     void (*unwatchChanges)(void* context);
@@ -164,6 +169,17 @@ typedef struct KxUsbDriverOps {
      * it or, with handle NULL, by its device path.  0 when it is there,
      * KXLIB_ERR_DEVICE_NOT_PRESENT when it is gone. */
     uint32_t (*devicePresent)(void* context, KxUsbHandle handle, const char* path);
+    /* Optional (NULL: the library keeps a device to one open by a named lock
+     * of its own).  Makes an open handle the one holder of its device on the
+     * whole machine, before the device is configured: 0;
+     * KXLIB_ERR_USB_DEVICE_IS_IN_USE while another handle, of any process,
+     * holds it or another program uses it; else the driver's error.  The hold
+     * ends when the handle is closed, also when its process ends. */
+    uint32_t (*holdDevice)(void* context, KxUsbHandle handle);
+    /* Optional (NULL when the driver cannot tell).  The vendor and product id
+     * of the device at a path, told without opening it (so also of a device
+     * this user may not open): 0, or KX_SYSERR_FILE_NOT_FOUND. */
+    uint32_t (*pathIds)(void* context, const char* path, uint16_t* vendorId, uint16_t* productId);
 } KxUsbDriverOps;
 
 #ifdef __cplusplus

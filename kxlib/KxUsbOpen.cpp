@@ -1,5 +1,5 @@
-// OpenKxUsbDevice: takes a listed USB slot to an open device (named mutex
-// owned, control handle, both pipes bound, configured, identified).  Every
+// OpenKxUsbDevice: takes a listed USB slot to an open device (held as its one
+// owner, control handle, both pipes bound, configured, identified).  Every
 // failure closes the slot again through CloseKxDevice, so nothing stays held.
 #include <atomic>
 #include <cstdio>
@@ -71,6 +71,21 @@ uint32_t OpenDeviceHandle(KxDeviceSlot& slot, bool overlapped, KxUsbHandle* hand
         return KXLIB_ERR_DEVICE_NOT_FOUND;
     }
     return 0;
+}
+
+// Makes this open the device's one owner and opens its control handle.  A
+// driver that can holds the device itself (a real box: by its device node,
+// which only who may open it can hold); else the named mutex does.
+uint32_t HoldDevice(KxDeviceSlot& slot) {
+    const KxUsbDriverOps* driver = KxState().usbDriver;
+    uint32_t result = 0;
+    if (driver->holdDevice == nullptr && (result = ClaimInstanceMutex(slot)) != 0) {
+        return result;
+    }
+    if (slot.usbHandle == nullptr && (result = OpenDeviceHandle(slot, false, &slot.usbHandle)) != 0) {
+        return result;
+    }
+    return driver->holdDevice != nullptr ? driver->holdDevice(driver->context, slot.usbHandle) : 0;
 }
 
 uint32_t Request(KxUsbHandle handle, KxUsbOverlapped* overlapped, uint32_t code, const void* input = nullptr,
@@ -266,10 +281,7 @@ uint32_t OpenSteps(KxDeviceSlot& slot) {
     // From here on the slot counts as a USB link, so that a failure's close
     // releases whatever was acquired.
     slot.linkKind = KX_LINK_USB;
-    uint32_t result = ClaimInstanceMutex(slot);
-    if (result == 0 && slot.usbHandle == nullptr) {
-        result = OpenDeviceHandle(slot, false, &slot.usbHandle);
-    }
+    uint32_t result = HoldDevice(slot);
     if (result != 0) {
         return result;
     }

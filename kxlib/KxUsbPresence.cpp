@@ -1,11 +1,14 @@
 // GetKxUsbDevicePresent: whether a listed USB device is still plugged in,
 // asked of the driver, never of the device.
+#include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxNoThrow.h"
 
+// Holds the box: the device's handle belongs to the command that runs on it,
+// so a question waits for that command to end.
 extern "C" KXLIB_API uint32_t GetKxUsbDevicePresent(KxDeviceHandle handle) try {
-    KxLibraryLock lock;
-    if (const uint32_t valid = ValidateKxHandle(handle)) return valid;
+    KxBoxUse box;
+    if (const uint32_t valid = box.Take(handle)) return valid;
     if (!KxIsUsbSlot(handle)) return KXLIB_ERR_DEVICE_NOT_SUPPORTET;
     const KxLibState& state = KxState();
     const KxUsbDriverOps* driver = state.usbDriver;

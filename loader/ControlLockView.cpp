@@ -22,3 +22,36 @@ void ControlLockView::Unlock() {
         screen_.EnableControl(id, wanted == wanted_.end() || wanted->second);
     }
 }
+
+namespace {
+
+// Counts a modal call for as long as it runs.
+class ModalCall {
+public:
+    explicit ModalCall(int& depth) : depth_(depth) { ++depth_; }
+    ~ModalCall() { --depth_; }
+    ModalCall(const ModalCall&) = delete;
+    ModalCall& operator=(const ModalCall&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
+void ControlLockView::ShowMessage(const std::string& text) {
+    const ModalCall modal(modalDepth_);
+    screen_.ShowMessage(text);
+}
+
+bool ControlLockView::AskYesNo(const std::string& text) {
+    const ModalCall modal(modalDepth_);
+    return screen_.AskYesNo(text);
+}
+
+std::optional<std::string> ControlLockView::ChooseOpenFile(const std::string& title,
+                                                           const std::string& filterDescription,
+                                                           const std::string& filterPattern) {
+    const ModalCall modal(modalDepth_);
+    return screen_.ChooseOpenFile(title, filterDescription, filterPattern);
+}

@@ -2,7 +2,8 @@
 // view, but while work runs in the background the controls that would start
 // more work are held disabled.  Whatever the controller enables or disables
 // meanwhile is remembered and shown when the lock ends, so the controller
-// never has to know which controls were locked.
+// never has to know which controls were locked.  It also tells whether a
+// modal box is open.
 #pragma once
 
 #include <map>
@@ -28,14 +29,18 @@ public:
     void ListSetCurSel(int index) override { screen_.ListSetCurSel(index); }
     int ListGetCurSel() override { return screen_.ListGetCurSel(); }
     void ListSetItemData(int index, uint32_t data) override { screen_.ListSetItemData(index, data); }
-    void ShowMessage(const std::string& text) override { screen_.ShowMessage(text); }
-    bool AskYesNo(const std::string& text) override { return screen_.AskYesNo(text); }
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    void WithdrawQuestion() override { screen_.WithdrawQuestion(); }
     void SetProgress(int id, uint32_t done, uint32_t total) override { screen_.SetProgress(id, done, total); }
     void RedrawNow() override { screen_.RedrawNow(); }
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
-                                              const std::string& filterPattern) override {
-        return screen_.ChooseOpenFile(title, filterDescription, filterPattern);
-    }
+                                              const std::string& filterPattern) override;
+    // True while a modal box or dialog is open: the window's event loop runs
+    // inside it, and an operation that showed it has not ended yet.
+    bool InModal() const { return modalDepth_ > 0; }
+    void RememberHexFile(const std::string& path, bool readable) override { screen_.RememberHexFile(path, readable); }
+    std::string PathAsText(const std::string& path) override { return screen_.PathAsText(path); }
     bool ExchangeData(bool save) override { return screen_.ExchangeData(save); }
     void RunInBackground(std::function<void()> work, std::function<void()> done) override {
         screen_.RunInBackground(std::move(work), std::move(done));
@@ -46,4 +51,5 @@ private:
     LoaderView& screen_;
     std::map<int, bool> wanted_;  // the controller's last word on each control
     std::span<const int> locked_;
+    int modalDepth_ = 0;
 };

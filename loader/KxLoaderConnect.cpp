@@ -65,7 +65,9 @@ void KxLoaderDlg::ScanUsb() {
     // The closed device's data goes from the screen with it, until a line is chosen.
     ShowNoMemoryBlocks();
     ShowDeviceInfo();
+    // The radio group shows what is open: nothing, and the USB list to choose from.
     view_.ExchangeData(true);
+    fields_.connectionChoice = kUsbChoice;
     view_.ListResetContent();
     state_.selectedUsbIndex = -1;
     view_.ExchangeData(false);
@@ -82,31 +84,35 @@ void KxLoaderDlg::ScanUsb() {
     view_.ExchangeData(false);
     view_.RedrawNow();
 
+    if (usbWatch_) usbWatch_->Taken();  // this listing shows every change so far
     auto listed = std::make_shared<UsbListRead>();
-    RunWork(
-        panels::StartsWork, [listed] { *listed = ReadUsbList(); },
-        [this, listed] {
-            view_.ListResetContent();
-            if (listed->result != 0 && listed->result != KXLIB_ERR_DEVICE_NOT_FOUND) {
-                ReportKxError("InitKxUsbDeviceList", listed->result);
-                view_.ExchangeData(false);
-                return;
-            }
-            for (size_t i = 0; i < listed->lines.size(); ++i) {
-                const int line = view_.ListAddString(listed->lines[i]);
-                if (line >= 0) view_.ListSetItemData(line, static_cast<uint32_t>(i));
-            }
-            if (!listed->lines.empty()) {
-                view_.EnableControl(ctl::DeviceList, true);
-            } else {
-                view_.ListAddString(texts::NoDevicesFound);
-                view_.EnableControl(ctl::DeviceList, false);
-            }
-            view_.ExchangeData(false);
-            if (listed->refused != 0) {
-                view_.ShowMessage(FormatText(texts::UsbDevicesRefusedFormat, listed->refused, listed->refused));
-            }
-        });
+    RunWork(panels::StartsWork, [listed] { *listed = ReadUsbList(); },
+            [this, listed] { ShowUsbList(*listed, RefusedNote::Always); });
+}
+
+void KxLoaderDlg::ShowUsbList(const UsbListRead& listed, RefusedNote note) {
+    view_.ListResetContent();
+    if (listed.result != 0 && listed.result != KXLIB_ERR_DEVICE_NOT_FOUND) {
+        ReportKxError("InitKxUsbDeviceList", listed.result);
+        view_.ExchangeData(false);
+        return;
+    }
+    for (size_t i = 0; i < listed.lines.size(); ++i) {
+        const int line = view_.ListAddString(listed.lines[i]);
+        if (line >= 0) view_.ListSetItemData(line, static_cast<uint32_t>(i));
+    }
+    if (!listed.lines.empty()) {
+        view_.EnableControl(ctl::DeviceList, true);
+    } else {
+        view_.ListAddString(texts::NoDevicesFound);
+        view_.EnableControl(ctl::DeviceList, false);
+    }
+    view_.ExchangeData(false);
+    const bool newRefusal = listed.refused > usbRefusedNoted_;
+    usbRefusedNoted_ = listed.refused;
+    if (listed.refused != 0 && (note == RefusedNote::Always || newRefusal)) {
+        view_.ShowMessage(FormatText(texts::UsbDevicesRefusedFormat, listed.refused, listed.refused));
+    }
 }
 
 bool KxLoaderDlg::SelectedUsbDeviceIsConnected() {

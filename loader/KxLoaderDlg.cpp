@@ -13,7 +13,7 @@ KxLoaderDlg::KxLoaderDlg(LoaderView& view) : view_(view) {
     view.AttachFields(&fields_);
 }
 
-KxLoaderDlg::~KxLoaderDlg() = default;
+KxLoaderDlg::~KxLoaderDlg() { usbWatch_.reset(); }
 
 std::unique_ptr<uint8_t[]> KxLoaderDlg::AllocateImageBuffer(uint32_t size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
@@ -61,6 +61,8 @@ void KxLoaderDlg::StartUp() {
         view_.EnableControl(ctl::DeviceList, false);
     } else if (result != 0) {
         ReportKxError("InitKxLib", result);
+    } else {
+        WatchUsbChanges();
     }
 
     state_.imageBufferSize = kImageBufferSize;
@@ -89,8 +91,11 @@ void KxLoaderDlg::OnCancel() {
 // ends once the work has.
 bool KxLoaderDlg::EndAfterWork(DialogEnd how) {
     if (!busy_) return false;
-    if (download_ && !download_->Cancelled() && !AskToStopDownload()) return true;
-    if (!busy_) return false;  // the work ended while the question was open
+    if (download_ && !download_->Cancelled()) {
+        const bool stop = AskToStopDownload();
+        if (!busy_) return false;  // the download ended while the question was open: nothing left to stop
+        if (!stop) return true;
+    }
     endAfterWork_ = how;
     return true;
 }
@@ -99,6 +104,8 @@ void KxLoaderDlg::RunWork(std::span<const int> lock, std::function<void()> work,
     busy_ = true;
     view_.Lock(lock);
     view_.RunInBackground(std::move(work), [this, done = std::move(done)] {
+        // A question about the work that is now over has no answer left to give.
+        if (askingToStop_) view_.WithdrawQuestion();
         view_.Unlock();
         busy_ = false;
         done();
@@ -117,6 +124,7 @@ void KxLoaderDlg::WorkEnded() {
 void KxLoaderDlg::EndDialog(DialogEnd how) {
     if (HasEnded()) return;
     end_ = how;
+    if (usbWatch_) usbWatch_->Stop();
     if (how == DialogEnd::Confirmed) state_.imageBuffer.reset();
     if (endHandler_) endHandler_(how);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,7 +21,9 @@
 #include "loader/DeviceReads.h"
 #include "loader/DownloadProgress.h"
 #include "loader/LoaderState.h"
+#include "loader/LoaderTexts.h"
 #include "loader/LoaderView.h"
+#include "loader/UsbChangeWatch.h"
 
 // How the dialog ended.
 enum class DialogEnd {
@@ -52,6 +55,8 @@ public:
     void ConnectComm(uint32_t port);  // 1..4
     void ScanUsb();
     void SelectUsbDevice();
+    // A USB box was plugged in or pulled out (on the window's thread).
+    void OnUsbChanged();
     // Shows the outcome of a device check (ReadDeviceCheck).
     void CheckDevice(const DeviceCheckRead& read);
     void ShowDeviceInfo();
@@ -75,6 +80,11 @@ public:
 
     // Download flow.
     void ReadHexFile();
+    // Reads the file at path as if it had been chosen in the file dialog.
+    void ReadHexFileAt(const std::string& path);
+    // A file the user chose without the file dialog (from the last files, or
+    // dropped on the window); ignored while work runs.  True when it is read.
+    bool OnFileChosen(const std::string& path);
     void DownloadFile();
 
     // Disconnect: closes the open device and forgets it; touches no control.
@@ -102,11 +112,16 @@ protected:
 private:
     // HexReadObserver: the reader's messages and progress.
     void HexMessage(const std::string& text) override;
+    void HexFileFailed(const std::string& path, HexFileFailure failure, int systemError) override;
     void HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) override;
     // The reader reports progress after every line; the panel shows the
     // latest report at most every few milliseconds, before each message and
     // at the end of the read, so a large file is not slowed by formatting.
     void ShowPendingProgress();
+
+    // The number a memory panel field holds; nothing, after a message saying
+    // what is wrong, when it holds none.
+    std::optional<uint32_t> TypedHexNumber(const std::string& text, const texts::FieldName& field, bool emptyIsZero);
 
     void SetText(int id, const std::string& text) { view_.SetControlText(id, text); }
     template <size_t N>
@@ -127,6 +142,11 @@ private:
     // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
     bool SelectedUsbDeviceIsConnected();
+    // The device list from a listing; the note on boxes this user may not
+    // open after every scan, or after a listing only when there are more.
+    enum class RefusedNote { Always, WhenMore };
+    void ShowUsbList(const UsbListRead& listed, RefusedNote note);
+    void WatchUsbChanges();
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);
 
@@ -145,7 +165,8 @@ private:
     void ShowDownloadProgress(const ProgressSample& sample);
     const char* DownloadBlockName() const;
     // True when the user wants the download stopped; it then stops after
-    // the current block.
+    // the current block.  The question goes by itself when the download ends
+    // first.
     bool AskToStopDownload();
 
     ControlLockView view_;
@@ -154,7 +175,9 @@ private:
     DialogEnd end_ = DialogEnd::Running;
     std::function<void(DialogEnd)> endHandler_;
     bool busy_ = false;
+    bool hexFileFailed_ = false;  // the last read could not open or read its file
     std::shared_ptr<DownloadProgress> download_;  // set while a download runs
+    bool askingToStop_ = false;                   // the question whether to stop it is open
     DialogEnd endAfterWork_ = DialogEnd::Running;
     struct PendingProgress {
         uint32_t imageMin = 0;
@@ -164,4 +187,8 @@ private:
         uint32_t reportsSinceClock = 0;
         std::chrono::steady_clock::time_point lastShown{};
     } progress_;
+    uint32_t usbRefusedNoted_ = 0;  // boxes this user may not open, as last noted
+    // Tasks posted from the watching thread run only while this lives.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    std::unique_ptr<UsbChangeWatch> usbWatch_;  // last: it stops first
 };

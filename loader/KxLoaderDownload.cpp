@@ -6,6 +6,7 @@
 #include "loader/KxLoaderDlg.h"
 #include "loader/LoaderPanels.h"
 #include "loader/LoaderTexts.h"
+#include "loader/SystemErrorTexts.h"
 
 namespace {
 
@@ -38,6 +39,16 @@ bool SameBlocks(const MemoryBlockAddresses& a, const MemoryBlockAddresses& b) {
 void KxLoaderDlg::HexMessage(const std::string& text) {
     ShowPendingProgress();
     view_.ShowMessage(text);
+}
+
+// One message with the file and the system's reason, in the user's words.
+void KxLoaderDlg::HexFileFailed(const std::string& path, HexFileFailure failure, int systemError) {
+    hexFileFailed_ = true;
+    ShowPendingProgress();
+    const SystemErrorText reason = SystemErrorTextOf(systemError);
+    const char* format = failure == HexFileFailure::Open ? texts::FileNotOpenedFormat : texts::FileNotReadFormat;
+    view_.ShowMessage(
+        FormatText(format, reason.german.c_str(), reason.english.c_str(), view_.PathAsText(path).c_str()));
 }
 
 void KxLoaderDlg::HexProgress(uint32_t imageMin, uint32_t imageMax, uint32_t imageByteCount) {
@@ -89,6 +100,20 @@ void KxLoaderDlg::EnableDownloadChoices(bool connected) {
 }
 
 void KxLoaderDlg::ReadHexFile() {
+    const std::optional<std::string> path =
+        view_.ChooseOpenFile(texts::ChooseFileTitle, texts::ChooseFileFilter, texts::ChooseFilePattern);
+    // A cancelled choice leaves the panel, and the image ready for download,
+    // as they were.
+    if (path) ReadHexFileAt(*path);
+}
+
+bool KxLoaderDlg::OnFileChosen(const std::string& path) {
+    if (busy_) return false;
+    ReadHexFileAt(path);
+    return true;
+}
+
+void KxLoaderDlg::ReadHexFileAt(const std::string& path) {
     HexReadResult& image = state_.image;
     ResetHexRead(image);
     state_.imageFittedTo.reset();
@@ -96,24 +121,18 @@ void KxLoaderDlg::ReadHexFile() {
     SetText(ctl::MinAddress, FormatText(texts::ZeroAddressFormat, image.imageMin));
     SetText(ctl::MaxAddress, FormatText(texts::ZeroAddressFormat, image.imageMax));
     SetText(ctl::Size, FormatText(texts::CountFormat, AsInt(image.imageByteCount)));
+    // The path is on screen while the file is read.
+    SetText(ctl::HexFilePath, path);
+    view_.EnableControl(ctl::HexFilePath, true);
     view_.ExchangeData(false);
+    view_.RedrawNow();
 
-    const std::optional<std::string> path =
-        view_.ChooseOpenFile(texts::ChooseFileTitle, texts::ChooseFileFilter, texts::ChooseFilePattern);
-    if (path) {
-        // The path is on screen while the file is read.
-        view_.ExchangeData(true);
-        SetText(ctl::HexFilePath, FormatText("%s", path->c_str()));
-        view_.EnableControl(ctl::HexFilePath, true);
-        view_.ExchangeData(false);
-        view_.RedrawNow();
-    } else {
-        SetText(ctl::HexFilePath, image.hexFilePath);  // no file: the last one's path goes
-    }
-    // A cancelled choice reads nothing: the panel keeps the zeros of the start.
     progress_ = PendingProgress{};
+    hexFileFailed_ = false;
     ReadHexImage(path, state_.imageBuffer.get(), state_.imageBufferSize, image, *this);
     ShowPendingProgress();
+    // A file with errors is still worth offering again once mended.
+    view_.RememberHexFile(path, !hexFileFailed_);
 
     if (image.hexReadError != 0) {
         SetText(ctl::FitMessage, texts::Blank);  // no fit: the last file's result goes

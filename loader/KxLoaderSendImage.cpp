@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kFlash1 = 0;
 
-// During a download its button is the Cancel button: every other control
-// that starts work is locked (the download button comes last in the list).
-constexpr std::span<const int> kLockedWhileSending(panels::StartsWork, std::size(panels::StartsWork) - 1);
-
 }  // namespace
 
 void KxLoaderDlg::DownloadFile() {
@@ -48,7 +44,7 @@ void KxLoaderDlg::DownloadFile() {
     const uint32_t size = image.imageSize;
     const auto block = static_cast<uint32_t>(image.downloadBlock);
     RunWork(
-        kLockedWhileSending,
+        panels::LockedWhileDownloading,
         [sent, progress, handle = state_.deviceHandle, block, data, size, mode,
          name = std::string(name, sizeof name)] {
             sent->result = DownloadKxProgramEx(handle, block, data, size, mode, name.data(),
@@ -112,8 +108,11 @@ const char* KxLoaderDlg::DownloadBlockName() const {
 
 bool KxLoaderDlg::AskToStopDownload() {
     const std::string question = FormatText(texts::ConfirmCancelFormat, DownloadBlockName(), DownloadBlockName());
-    if (!view_.AskYesNo(question)) return false;
-    // The download may have ended while the question was open.
-    if (download_) download_->Cancel();
+    askingToStop_ = true;
+    const bool yes = view_.AskYesNo(question);
+    askingToStop_ = false;
+    // A download that ended while the question was open withdrew it.
+    if (!yes || !download_) return false;
+    download_->Cancel();
     return true;
 }

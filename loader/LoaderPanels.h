@@ -18,13 +18,19 @@ constexpr int AlwaysEnabled[] = {
     ctl::VersionLine, ctl::FirmwareText, ctl::SerialNumberText, ctl::DeviceTypeText,
 };
 
-// The controls that start library work: held disabled while work runs.  The
-// download button comes last, because during a download it is the Cancel
-// button and stays usable.
+// The controls that start library work: held disabled while work runs.
 constexpr int StartsWork[] = {
     ctl::Offline, ctl::Com1, ctl::Com2, ctl::Com3, ctl::Com4, ctl::Usb, ctl::ScanUsb, ctl::DeviceList,
     ctl::Read, ctl::Write, ctl::ReadHexFile, ctl::StartProgram[0], ctl::StartProgram[1], ctl::StartProgram[2],
     ctl::Stop, ctl::DownloadFile,
+};
+// Held disabled while a download runs: what starts work, but for the
+// download button, which is the Cancel button meanwhile; and the name and
+// Autostart the download was started with.
+constexpr int LockedWhileDownloading[] = {
+    ctl::Offline, ctl::Com1, ctl::Com2, ctl::Com3, ctl::Com4, ctl::Usb, ctl::ScanUsb, ctl::DeviceList,
+    ctl::Read, ctl::Write, ctl::ReadHexFile, ctl::StartProgram[0], ctl::StartProgram[1], ctl::StartProgram[2],
+    ctl::Stop, ctl::NameLabel, ctl::DownloadName, ctl::Autostart,
 };
 
 // The text of each memoryLayout entry, in layout order.

@@ -42,6 +42,10 @@ constexpr const char* FirmwareTooOld =
     "\nBitte f\xFC" "hren Sie einen Firmwareupdate durch.\n\nERROR\nThe Interface Firmware is too old for the C-Download!"
     "                                  "
     "\nPlease install Firmware 01.58.00.03 or newer";
+// The open box on USB was pulled out.
+constexpr const char* UsbBoxUnplugged =
+    "FEHLER\nDie Box an USB wurde abgezogen; die Verbindung ist getrennt.\n"
+    "\nERROR\nThe box on USB was unplugged; the link is closed.";
 // Shown instead of a code when GetKxUsbDeviceHandle yields no handle.
 constexpr const char* DeviceNoLongerListed =
     "FEHLER bei GetKxUsbDeviceHandle(): \nDas Ger\xE4" "t ist nicht mehr in der Liste.\n"
@@ -78,6 +82,20 @@ constexpr const char* ProgramRunning = "Program is running / Programm l\xE4" "uf
 // Memory panel.
 constexpr const char* ByteFormat = "%.2X";
 constexpr const char* RowAddressFormat = "%.5X:";
+// A field that holds no hexadecimal number: the field's name in German and
+// English, each followed by what was typed.
+constexpr const char* NotAHexNumberFormat =
+    "FEHLER\n%s: \"%s\" ist keine Hexadezimalzahl.\n"
+    "\nERROR\n%s: \"%s\" is not a hexadecimal number.";
+constexpr const char* EmptyHexFieldFormat =
+    "FEHLER\n%s: bitte eine Hexadezimalzahl eingeben.\n"
+    "\nERROR\n%s: please enter a hexadecimal number.";
+struct FieldName {
+    const char* german;
+    const char* english;
+};
+constexpr FieldName AddressField = {"Adresse", "Address"};
+constexpr FieldName DataField = {"Daten", "Data"};
 constexpr const char* NotAByteValue =
     "FEHLER\nDaten: bitte einen Bytewert von 00 bis FF eingeben.\n"
     "\nERROR\nData: please enter a byte value from 00 to FF.";
@@ -87,6 +105,11 @@ constexpr const char* ChooseFileTitle = "Select Tavo-Interface Downloadfile";
 constexpr const char* ChooseFileFilter = "Tavo-Downloadfile *.hex";
 // What sdcc writes is *.ihx; a view matches the patterns in any letter case.
 constexpr const char* ChooseFilePattern = "*.hex;*.ihx";
+// A HEX file that cannot be taken in: the system's reason, then the file.
+constexpr const char* FileNotOpenedFormat =
+    "FEHLER\nDie Datei kann nicht ge\xF6" "ffnet werden: %s\n\nERROR\nThe file cannot be opened: %s\n\n%s";
+constexpr const char* FileNotReadFormat =
+    "FEHLER\nDie Datei kann nicht gelesen werden: %s\n\nERROR\nThe file cannot be read: %s\n\n%s";
 constexpr const char* ZeroAddressFormat = "%8X";
 constexpr const char* ProgressAddressFormat = "%xh";
 constexpr const char* CountFormat = "%d";

@@ -47,6 +47,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Modal question: caption "KxLoader", Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // Closes the question that AskYesNo has open, as if nobody had answered:
+    // AskYesNo then returns false.  For a question that has become void while
+    // it was open (the download it asked about has ended).  Nothing when no
+    // question is open.
+    virtual void WithdrawQuestion() = 0;
     // A progress bar's position: done of total (total 0: empty).  Its text
     // is set with SetControlText.
     virtual void SetProgress(int id, uint32_t done, uint32_t total) = 0;
@@ -58,6 +63,13 @@ public:
     virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                       const std::string& filterDescription,
                                                       const std::string& filterPattern) = 0;
+    // A HEX file the user read (readable) or one that could not be opened or
+    // read.  A view may offer the one again and forget the other.  This base
+    // does nothing.
+    virtual void RememberHexFile(const std::string& /*path*/, bool /*readable*/) {}
+    // A path as the file system spells it, as a text for the dialog
+    // (Windows-1252).  This base keeps its bytes.
+    virtual std::string PathAsText(const std::string& path) { return path; }
     // Copies all bound fields from the controls (save) or into them; false
     // only when saving failed the 80-character rule.
     virtual bool ExchangeData(bool save) = 0;

@@ -105,11 +105,20 @@ void RecordingView::ShowMessage(const std::string& text) {
 
 bool RecordingView::AskYesNo(const std::string& text) {
     questions.push_back(text);
+    questionOpen_ = true;
+    questionWithdrawn_ = false;
     if (onQuestion) onQuestion(text);
-    if (yesNoAnswers.empty()) return false;
+    questionOpen_ = false;
+    if (questionWithdrawn_ || yesNoAnswers.empty()) return false;
     const bool yes = yesNoAnswers.front();
     yesNoAnswers.pop_front();
     return yes;
+}
+
+void RecordingView::WithdrawQuestion() {
+    if (!questionOpen_ || questionWithdrawn_) return;
+    questionWithdrawn_ = true;
+    ++withdrawnQuestions;
 }
 
 void RecordingView::SetProgress(int id, uint32_t done, uint32_t total) {
@@ -177,6 +186,27 @@ void RecordingView::RunInBackground(std::function<void()> work, std::function<vo
     if (!holdWork) FinishWork();
 }
 
+void RecordingView::PostToWindow(std::function<void()> task) {
+    if (std::this_thread::get_id() == windowThread_) {
+        task();
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back(std::move(task));
+    postedArrived_.notify_all();
+}
+
+bool RecordingView::RunPostedTasks(std::chrono::milliseconds wait) {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::unique_lock<std::mutex> hold(postedMutex_);
+        postedArrived_.wait_for(hold, wait, [this] { return !posted_.empty(); });
+        tasks.swap(posted_);
+    }
+    for (const auto& task : tasks) task();
+    return !tasks.empty();
+}
+
 bool RecordingView::FinishWork() {
     if (!heldWork_) return false;
     const std::function<void()> run = std::move(heldWork_);
@@ -204,7 +234,13 @@ void RecordingView::CheckRadio(int id) {
 
 void RecordingView::SetChecked(int id, bool checked) { Mutable(id).checked = checked; }
 
+bool RecordingView::IsReadOnly(int id) const {
+    return id == ctl::ProgramName[0] || id == ctl::ProgramName[1] || id == ctl::ProgramName[2] ||
+           id == ctl::HexFilePath;
+}
+
 void RecordingView::TypeText(int id, const std::string& text) {
+    if (IsReadOnly(id)) return;
     Mutable(id).text = limitsSet_ && IsLimited(id) ? text.substr(0, kFieldLimit) : text;
 }
 

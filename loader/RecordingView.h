@@ -7,7 +7,11 @@
 // rule is kept.  For tests, and for any other headless use of the controller.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,14 +61,23 @@ public:
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void WithdrawQuestion() override;
     void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
     bool ExchangeData(bool save) override;
+    void RememberHexFile(const std::string& path, bool readable) override { rememberedFiles.emplace_back(path, readable); }
     // Background work runs at once, unless holdWork is set: then it waits
     // for FinishWork, so a test can act while it "runs".
     void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    // A task posted on the thread that made the view runs at once; one posted
+    // from another thread waits for RunPostedTasks, as it would wait for the
+    // window's event loop.
+    void PostToWindow(std::function<void()> task) override;
+    // Runs the tasks posted from other threads, waiting up to `wait` for the
+    // first; false when none came.
+    bool RunPostedTasks(std::chrono::milliseconds wait);
 
     // What the controls show.
     const Control& At(int id) const;
@@ -82,7 +95,9 @@ public:
     // What the user does; the toolkit's own effect only, no controller event.
     void CheckRadio(int id);             // checks it and unchecks the rest of the group
     void SetChecked(int id, bool checked);
-    void TypeText(int id, const std::string& text);  // limited to 80 where a field is
+    // Limited to 80 where a field is; nothing in a read-only field (the path,
+    // the stored programs' names).
+    void TypeText(int id, const std::string& text);
     void ForceText(int id, const std::string& text);  // bypasses the limit
     void SelectLine(int index);
 
@@ -90,8 +105,10 @@ public:
     std::vector<std::string> messages;
     std::function<void(const std::string&)> onMessage;
     // Questions asked, in order; answered from yesNoAnswers, No when none is
-    // left.  onQuestion runs before the answer is taken.
+    // left.  onQuestion runs before the answer is taken; a question withdrawn
+    // meanwhile takes no answer and is counted in withdrawnQuestions.
     std::vector<std::string> questions;
+    int withdrawnQuestions = 0;
     std::deque<bool> yesNoAnswers;
     std::function<void(const std::string&)> onQuestion;
     // Every position a progress bar was given, in order.
@@ -101,6 +118,8 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileDialogCall> fileDialogCalls;
     std::function<void()> onChooseOpenFile;  // runs before the answer is given
+    // The HEX files the controller asked to remember (readable) or forget.
+    std::vector<std::pair<std::string, bool>> rememberedFiles;
     int redrawCount = 0;
     std::function<void()> onRedraw;
     bool holdWork = false;
@@ -111,6 +130,7 @@ public:
 private:
     Control& Mutable(int id);
     bool IsLimited(int id) const;
+    bool IsReadOnly(int id) const;
 
     std::map<int, Control> controls_;
     std::vector<ListLine> list_;
@@ -118,4 +138,10 @@ private:
     bool limitsSet_ = false;
     std::vector<int> unknownIds_;
     std::function<void()> heldWork_;
+    std::thread::id windowThread_ = std::this_thread::get_id();
+    std::mutex postedMutex_;
+    std::condition_variable postedArrived_;
+    std::vector<std::function<void()>> posted_;
+    bool questionOpen_ = false;
+    bool questionWithdrawn_ = false;
 };

@@ -10,11 +10,13 @@ packages=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   clang libclang-rt-14-dev
   srecord binutils
+  g++-mingw-w64-x86-64-posix googletest wine64
   fonts-dejavu-core
   ccache
   dpkg-dev fakeroot file lintian man-db groff-base bash-completion
   python3 python3-pip python3-setuptools python3-wheel python3-venv python3-pytest
   python3-jsonschema
+  socat
 )
 
 missing=()

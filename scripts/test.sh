@@ -3,9 +3,11 @@
 # warnings as errors, then the same tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer.  The tests without a window run a third time
 # under ThreadSanitizer; the HEX reader is fuzzed; the Debian package is
-# built from the normal build, installed, used and removed.  Ends with one
-# line that says how many stages passed; skipped tests are named with their
-# reasons above it.
+# built from the normal build, installed, used and removed.  The library,
+# its simulated driver and kxload are also built for Windows (mingw-w64) and
+# their tests run under Wine, against the normal build's virtual box and
+# beside its kxload.  Ends with one line that says how many stages passed;
+# skipped tests are named with their reasons above it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -37,6 +39,14 @@ run_tests build "the tests"
 echo "== the Debian package: built from build/, checked, installed, used, removed"
 scripts/test-package.sh
 stages=$((stages + 1))
+
+echo "== Windows build (mingw-w64, warnings are errors)"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKX_WERROR=ON \
+  -DKX_BUILD_BENCH=OFF -DKX_HOST_BUILD_DIR="$PWD/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+stages=$((stages + 1))
+echo "== Windows tests under Wine"
+run_tests build-windows "the Windows tests under Wine"
 
 echo "== build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DKX_WERROR=ON -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF >/dev/null

@@ -1,14 +1,8 @@
 #include "sim/SimUsbDirectory.h"
 
-#include <dirent.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -75,7 +69,7 @@ bool ParseLine(const std::string& key, const std::string& value, DeviceFile& fil
 
 // False, with a word on standard error, for a file that is not a device.
 bool ReadDeviceFile(const std::string& path, DeviceFile& file) {
-    std::ifstream in(path);
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -113,25 +107,7 @@ SimUsbDeviceSpec DeviceOf(DeviceFile file) {
     return MakeSimUsbDevice(identity, DemoBoxWithSerial(identity, identity.serialNumbers[0]));
 }
 
-// The names of the files there now, in order; hidden ones left out.
-std::set<std::string> FileNames(const std::string& directory) {
-    std::set<std::string> names;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') names.insert(entry->d_name);
-    }
-    closedir(dir);
-    return names;
-}
-
 }  // namespace
-
-SimUsbDirectory::FileStamp SimUsbDirectory::StampOf(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return {};
-    return {static_cast<uint64_t>(info.st_ino), static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
 
 SimUsbDirectory::SimUsbDirectory(SimUsbDriver& driver, std::string directory)
     : driver_(driver), directory_(std::move(directory)) {
@@ -142,7 +118,7 @@ SimUsbDirectory::~SimUsbDirectory() { StopWatching(); }
 
 void SimUsbDirectory::Refresh() {
     std::lock_guard lock(refreshMutex_);
-    const std::set<std::string> names = FileNames(directory_);
+    const std::set<std::string> names = FileNamesIn(directory_);
     for (auto it = plugged_.begin(); it != plugged_.end();) {
         if (names.count(it->first) != 0) {
             ++it;
@@ -155,7 +131,7 @@ void SimUsbDirectory::Refresh() {
         if (plugged_.count(name) != 0) continue;
         // A file refused once is read again only when it was replaced or written.
         const std::string path = directory_ + "/" + name;
-        const FileStamp stamp = StampOf(path);
+        const FileStamp stamp = StampOfFile(path);
         if (auto it = refused_.find(name); it != refused_.end() && it->second == stamp) continue;
         DeviceFile file;
         if (!ReadDeviceFile(path, file)) {
@@ -168,44 +144,16 @@ void SimUsbDirectory::Refresh() {
 }
 
 void SimUsbDirectory::StartWatching() {
-    std::lock_guard lock(threadMutex_);
-    if (watcher_.joinable()) return;
-    const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    stopEvent_ = eventfd(0, EFD_CLOEXEC);
-    if (inotify < 0 || stopEvent_ < 0 ||
-        inotify_add_watch(inotify, directory_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) < 0) {
-        std::perror("kxsimusb: watching the device directory");
-        if (inotify >= 0) close(inotify);
-        if (stopEvent_ >= 0) close(stopEvent_);
-        stopEvent_ = -1;
-        return;
-    }
-    watcher_ = std::thread([this, inotify, stop = stopEvent_] { Watch(inotify, stop); });
+    std::lock_guard lock(watchMutex_);
+    if (watch_) return;
+    watch_ = DirectoryWatch::Start(directory_, [this] { Refresh(); });
     // What changed before the watch began counts as well.
-    Refresh();
+    if (watch_) Refresh();
 }
 
 void SimUsbDirectory::StopWatching() {
-    std::lock_guard lock(threadMutex_);
-    if (!watcher_.joinable()) return;
-    const uint64_t one = 1;
-    ssize_t written = write(stopEvent_, &one, sizeof one);
-    (void)written;
-    watcher_.join();
-    close(stopEvent_);
-    stopEvent_ = -1;
-}
-
-void SimUsbDirectory::Watch(int inotify, int stop) {
-    pollfd ready[2] = {{inotify, POLLIN, 0}, {stop, POLLIN, 0}};
-    char events[4096];
-    while (poll(ready, 2, -1) >= 0 && (ready[1].revents & POLLIN) == 0) {
-        if ((ready[0].revents & POLLIN) == 0) continue;
-        while (read(inotify, events, sizeof events) > 0) {
-        }
-        Refresh();
-    }
-    close(inotify);
+    std::lock_guard lock(watchMutex_);
+    watch_.reset();
 }
 
 }  // namespace kxsim

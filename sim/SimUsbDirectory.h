@@ -21,11 +21,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "sim/SimUsbDriver.h"
+#include "sim/platform/DirectoryWatch.h"
 
 namespace kxsim {
 
@@ -48,23 +49,13 @@ public:
     void StopWatching() override;
 
 private:
-    // Tells a file that was replaced or written from the one read before.
-    struct FileStamp {
-        uint64_t inode = 0;
-        int64_t modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp StampOf(const std::string& path);
-    void Watch(int inotify, int stop);
-
     SimUsbDriver& driver_;
     const std::string directory_;
     std::mutex refreshMutex_;
     std::map<std::string, size_t> plugged_;     // file name -> device of the driver
     std::map<std::string, FileStamp> refused_;  // files that are no device, as they were read
-    std::mutex threadMutex_;
-    std::thread watcher_;
-    int stopEvent_ = -1;
+    std::mutex watchMutex_;
+    std::unique_ptr<DirectoryWatch> watch_;
 };
 
 }  // namespace kxsim

@@ -1,7 +1,5 @@
 #include "sim/SimUsbDriver.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 
 #include "kxlib/KxLib.h"
 #include "sim/RecentRecord.h"
+#include "sim/platform/SimEvent.h"
 
 namespace kxsim {
 
@@ -101,12 +100,9 @@ struct SimUsbDriver::State {
     static State& Of(void* context) { return *static_cast<State*>(context); }
 
     void Signal(KxUsbOverlapped* overlapped) {
-        if (!signalEvents || overlapped->eventFd <= 0) {
-            return;
+        if (signalEvents) {
+            SignalOverlappedEvent(*overlapped);
         }
-        const uint64_t one = 1;
-        ssize_t written = write(overlapped->eventFd, &one, sizeof one);
-        (void)written;
     }
 
     void Complete(KxUsbOverlapped* overlapped, uint32_t status, uint32_t bytes) {
@@ -574,6 +570,22 @@ uint32_t OpDevicePresent(void* context, KxUsbHandle handle, const char* path) {
     return State::Of(context).Present(handle, path);
 }
 
+// idVendor and idProduct of the device descriptor, little-endian at 8 and 10.
+uint32_t OpPathIds(void* context, const char* path, uint16_t* vendorId, uint16_t* productId) {
+    State& state = State::Of(context);
+    std::lock_guard lock(state.mutex);
+    for (const Device& device : state.devices) {
+        const std::vector<uint8_t>& descriptor = device.description.deviceDescriptor;
+        if (!device.present || path == nullptr || device.description.path != path || descriptor.size() < 12) {
+            continue;
+        }
+        *vendorId = static_cast<uint16_t>(descriptor[8] | descriptor[9] << 8);
+        *productId = static_cast<uint16_t>(descriptor[10] | descriptor[11] << 8);
+        return 0;
+    }
+    return KX_SYSERR_FILE_NOT_FOUND;
+}
+
 std::vector<uint8_t> StandardDeviceDescriptor() {
     return {18,   kDescriptorDevice,
             0x00, 0x02,  // USB 2.0
@@ -650,6 +662,7 @@ SimUsbDriver::SimUsbDriver() : state_(std::make_unique<State>()) {
     ops.watchChanges = OpWatchChanges;
     ops.unwatchChanges = OpUnwatchChanges;
     ops.devicePresent = OpDevicePresent;
+    ops.pathIds = OpPathIds;
     state_->worker = std::thread([state = state_.get()] { state->RunWorker(); });
 }
 

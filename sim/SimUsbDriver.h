@@ -24,6 +24,7 @@ struct SimUsbDeviceSpec {
     std::string path;                         // device path; empty: "/sim/usb/<n>"
     bool openable = true;                     // false: the path exists, opens fail
     std::vector<uint8_t> deviceDescriptor;    // 18 bytes
+    std::vector<uint8_t> configuration;       // configuration descriptor with its interfaces; empty: a box's (usbfs emulation)
     std::map<uint8_t, std::u16string> strings;  // string descriptors by index
     std::shared_ptr<VendorTarget> target;     // answers the vendor requests
 };

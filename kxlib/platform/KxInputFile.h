@@ -16,8 +16,8 @@ public:
     KxInputFile(const KxInputFile&) = delete;
     KxInputFile& operator=(const KxInputFile&) = delete;
 
-    // Opens path for reading without waiting; links are followed.  0, or the
-    // system's error number.
+    // Opens the UTF-8 path for reading without waiting; links are followed.
+    // 0, or the system's error number.
     int Open(const std::string& path);
     // Looks at the open file: whether it is a regular file, and the size the
     // system gives (0 for a FIFO or a device).  0, or the system's error number.
@@ -29,7 +29,7 @@ public:
     long Read(uint8_t* buffer, size_t size, int& error);
 
 private:
-    int fd_ = -1;
+    intptr_t handle_ = -1;  // the file descriptor, or the Windows HANDLE
     bool regular_ = false;
     uint64_t size_ = 0;
 };

@@ -4,10 +4,10 @@
 #include "kxlib/platform/KxSerialPort.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "kxlib/KxConfigFile.h"
+#include "kxlib/platform/KxEnvironment.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ std::string KxPortFromFile(const std::string& file, uint32_t port) {
 
 KxPortMapping KxLookupPort(uint32_t port, const KxPortMapFiles& files) {
     const std::string variable = "KXLIB_" + PortName(port);
-    if (const char* value = std::getenv(variable.c_str()); value != nullptr && value[0] != '\0') {
-        return {value, KxPortSource::Variable};
+    if (const std::optional<std::string> value = KxEnvironmentValue(variable.c_str()); value && !value->empty()) {
+        return {*value, KxPortSource::Variable};
     }
     if (std::string path = KxPortFromFile(files.user, port); !path.empty()) {
         return {path, KxPortSource::UserFile};

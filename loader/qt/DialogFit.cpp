@@ -58,6 +58,7 @@ int Decoration(ControlKind kind, const QFontMetrics& metrics, const QStyle& styl
     case ControlKind::ListBox:
     case ControlKind::Edit:
     case ControlKind::ReadOnlyEdit:
+    case ControlKind::PathField:
         return 0;
     }
     return 0;
@@ -65,7 +66,8 @@ int Decoration(ControlKind kind, const QFontMetrics& metrics, const QStyle& styl
 
 // Text lines and scrolling fields show what is wider by scrolling.
 bool ShowsTextWhole(ControlKind kind) {
-    return kind != ControlKind::ListBox && kind != ControlKind::Edit && kind != ControlKind::ReadOnlyEdit;
+    return kind != ControlKind::ListBox && kind != ControlKind::Edit && kind != ControlKind::ReadOnlyEdit &&
+           kind != ControlKind::PathField;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ constexpr ControlTemplate kControls[] = {
     // Download Program.
     {ctl::DownloadGroup, K::GroupBox, "Download Program", {7, 210, 568, 79}},
     {ctl::ReadHexFile, K::PushButton, "Read *.hex File", {13, 226, 55, 14}},
-    {ctl::HexFilePath, K::ReadOnlyEdit, "", {75, 226, 340, 14}},
+    {ctl::HexFilePath, K::PathField, "", {75, 226, 340, 14}},
     {ctl::NameLabel, K::Text, "Name:", {41, 248, 28, 8}},
     {ctl::DownloadName, K::Edit, "", {75, 246, 340, 14}},
     {ctl::DownloadFile, K::PushButton, "Download File", {13, 264, 55, 14}},
@@ -85,16 +85,17 @@ constexpr ControlTemplate kControls[] = {
     // Shown while a download runs, beside the download button.
     {ctl::DownloadProgress, K::ProgressBar, "", {200, 264, 215, 12}},
     {ctl::DownloadRate, K::Text, "", {200, 278, 215, 8}},
-    // Memory Blocks.
+    // Memory Blocks.  The program names show what the box stores: they can be
+    // selected and copied, not edited.
     {ctl::MemoryBlocksGroup, K::GroupBox, "Memory Blocks", {7, 296, 568, 80}},
     {ctl::Flash1Label, K::Text, "Flash 1:", {10, 313, 28, 8}},
-    {ctl::ProgramName[0], K::Edit, "", {40, 311, 335, 14}},
+    {ctl::ProgramName[0], K::ReadOnlyEdit, "", {40, 311, 335, 14}},
     {ctl::StartProgram[0], K::PushButton, "Prg F1 Start", {385, 311, 55, 14}},
     {ctl::Flash2Label, K::Text, "Flash 2:", {10, 333, 28, 8}},
-    {ctl::ProgramName[1], K::Edit, "", {40, 331, 335, 14}},
+    {ctl::ProgramName[1], K::ReadOnlyEdit, "", {40, 331, 335, 14}},
     {ctl::StartProgram[1], K::PushButton, "Prg F2 Start", {385, 331, 55, 14}},
     {ctl::RamLabel, K::Text, "Ram:", {10, 353, 29, 8}},
-    {ctl::ProgramName[2], K::Edit, "", {40, 351, 335, 14}},
+    {ctl::ProgramName[2], K::ReadOnlyEdit, "", {40, 351, 335, 14}},
     {ctl::StartProgram[2], K::PushButton, "Prg Ram Start", {385, 351, 55, 14}},
     {ctl::Stop, K::PushButton, "STOP", {453, 311, 110, 54}},
     // Application.

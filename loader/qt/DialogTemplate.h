@@ -4,7 +4,10 @@
 
 #include <span>
 
-enum class ControlKind { Radio, PushButton, DefaultPushButton, ListBox, Text, GroupBox, Edit, ReadOnlyEdit, CheckBox, ProgressBar };
+// PathField: a read-only edit with a drop-down of the last files read.
+enum class ControlKind {
+    Radio, PushButton, DefaultPushButton, ListBox, Text, GroupBox, Edit, ReadOnlyEdit, PathField, CheckBox, ProgressBar
+};
 
 struct DialogUnitRect {
     int x, y, width, height;

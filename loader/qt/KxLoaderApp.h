@@ -1,6 +1,7 @@
 // The application object: the dialog's controller and its Qt view, wired
 // together.  Control events go to the controller; the controller ends the
-// dialog; the window's close control and Escape take the cancel path.
+// dialog; the window's close control and Escape take the cancel path; a file
+// picked from the last files or dropped on the window is read.
 #pragma once
 
 #include "loader/KxLoaderDlg.h"
@@ -8,7 +9,10 @@
 
 class KxLoaderApp {
 public:
-    explicit KxLoaderApp(const QFont& dialogFont);
+    // The window remembers what it does in the user's settings, or in the
+    // settings given.
+    explicit KxLoaderApp(const QFont& dialogFont,
+                         std::unique_ptr<LoaderSettings> settings = std::make_unique<LoaderSettings>());
     KxLoaderApp(const KxLoaderApp&) = delete;
     KxLoaderApp& operator=(const KxLoaderApp&) = delete;
 

@@ -68,11 +68,21 @@ QString FileDialogFilter(const QString& description, const QString& pattern) {
 void ToolkitDialogs::ShowMessage(QWidget* parent, const QString& text) { BuildMessageBox(parent, text)->exec(); }
 
 bool ToolkitDialogs::AskYesNo(QWidget* parent, const QString& text) {
-    return BuildQuestionBox(parent, text)->exec() == QMessageBox::Yes;
+    const auto box = BuildQuestionBox(parent, text);
+    openQuestion_ = box.get();
+    const int answer = box->exec();
+    openQuestion_ = nullptr;
+    return answer == QMessageBox::Yes;
 }
 
-std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
+void ToolkitDialogs::WithdrawQuestion() {
+    if (openQuestion_) openQuestion_->done(QMessageBox::No);
+}
+
+std::optional<QString> ToolkitDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                                      const QString& folder) {
     auto dialog = BuildOpenFileDialog(parent, title, filter, nativeFileDialog_);
+    if (!folder.isEmpty()) dialog->setDirectory(folder);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     if (files.isEmpty()) return std::nullopt;

@@ -3,13 +3,14 @@
 // without a nested event loop.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 class QFileDialog;
-class QMessageBox;
 class QWidget;
 
 class ModalDialogs {
@@ -19,8 +20,13 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
-    // The chosen file's full path, or nothing when the user cancelled.
-    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // Closes the open question as unanswered: AskYesNo returns false.  Dialogs
+    // that never keep a question open while the event loop runs need nothing.
+    virtual void WithdrawQuestion() {}
+    // The chosen file's full path, or nothing when the user cancelled.  The
+    // dialog opens in folder (the last file's; empty: where the toolkit likes).
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                                  const QString& folder) = 0;
 };
 
 // The toolkit's own dialogs, run modally.
@@ -29,10 +35,13 @@ public:
     explicit ToolkitDialogs(bool nativeFileDialog = true) : nativeFileDialog_(nativeFileDialog) {}
     void ShowMessage(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text) override;
-    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    void WithdrawQuestion() override;
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                          const QString& folder) override;
 
 private:
     bool nativeFileDialog_;
+    QPointer<QMessageBox> openQuestion_;
 };
 
 // A message box with the application's caption, one OK button and no icon;

@@ -5,11 +5,19 @@
 #include "loader/qt/Cp1252.h"
 #include "loader/qt/DeviceListWidget.h"
 #include "loader/qt/DialogFit.h"
+#include "loader/qt/FileDrop.h"
+#include "loader/qt/LoaderSettings.h"
+#include "loader/qt/Mnemonics.h"
 #include "loader/qt/PanelBox.h"
+#include "loader/qt/RecentFilesField.h"
+#include "loader/qt/ScreenFit.h"
+#include "loader/qt/ToolTips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +28,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -82,16 +95,132 @@ std::string_view UpToZero(const std::string& text) { return std::string_view(tex
 QtLoaderView::QtLoaderView() : QtLoaderView(QApplication::font()) {}
 
 QtLoaderView::QtLoaderView(const QFont& dialogFont, QWidget* parent)
+    : QtLoaderView(dialogFont, std::make_unique<LoaderSettings>(), parent) {}
+
+QtLoaderView::QtLoaderView(const QFont& dialogFont, std::unique_ptr<LoaderSettings> settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       units_(FittingDialogUnits(dialogFont, *style())),
+      settings_(std::move(settings)),
       toolkitDialogs_(std::make_unique<ToolkitDialogs>()),
       dialogs_(toolkitDialogs_.get()) {
     setFont(dialogFont);
     setWindowTitle(QString::fromLatin1(kDialogTitle));
     setWindowIcon(AppIcon());
-    setFixedSize(units_.ToPixels(kDialogWidthDu, kDialogHeightDu));
+    CreateCanvas();
     CreateControls();
+    // Files are dropped on the window as a whole, not into one of its fields.
+    for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
+    setAcceptDrops(true);
     unpaintedSince_.start();
+}
+
+// The controls stand on a canvas of the dialog's size inside a scrolling
+// area: the window opens at the dialog's size where the screen has room for
+// it, and can shrink below it (it then scrolls) but not grow beyond it.
+void QtLoaderView::CreateCanvas() {
+    canvas_ = new QWidget;
+    canvas_->setFixedSize(units_.ToPixels(kDialogWidthDu, kDialogHeightDu));
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(canvas_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(QMargins());
+    layout->addWidget(scroll_);
+    // Room for a scroll bar beside the dialog, as a window cut short in the
+    // other direction needs.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    setMaximumSize(canvas_->size().grownBy(QMargins(0, 0, bar, bar)));
+    resize(canvas_->size());
+    // A control that takes the focus (by Tab or its mnemonic) scrolls into
+    // view, whole where the window has room for it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !canvas_->isAncestorOf(now)) return;
+        const QRect shown = QRect(now->mapTo(canvas_, QPoint(0, 0)), now->size()).marginsAdded(QMargins(4, 4, 4, 4));
+        scroll_->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2, shown.height() / 2);
+    });
+}
+
+void QtLoaderView::setVisible(bool visible) {
+    if (visible && !isVisible()) FitToScreen();
+    QDialog::setVisible(visible);
+}
+
+// The frame is known once the window exists and the window manager has
+// framed it; until then a title bar and a border are estimated.
+QMargins QtLoaderView::FrameMargins() {
+    create();
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!known.isNull()) return known;
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
+// Where the window stood when it last closed, if a screen still shows that
+// place; else where the toolkit puts it (centred), unless placed already.
+void QtLoaderView::FitToScreen() {
+    const std::optional<QPoint> remembered = settings_->WindowPosition();
+    QScreen* rememberedScreen = remembered ? QGuiApplication::screenAt(*remembered) : nullptr;
+    if (rememberedScreen) setScreen(rememberedScreen);
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = FrameMargins();
+    resize(ClientSizeOnScreen(canvas_->size(), available, frame,
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)));
+    if (rememberedScreen) move(*remembered);
+    if (testAttribute(Qt::WA_Moved)) {
+        move(FramePositionOnScreen(pos(), size().grownBy(frame), available));
+    }
+}
+
+void QtLoaderView::done(int result) {
+    if (isVisible()) settings_->SetWindowPosition(pos());
+    QDialog::done(result);
+}
+
+// A dropped file is read as if chosen in the file dialog, and only where
+// "Read *.hex File" could be clicked; anything else is refused.
+std::optional<QString> QtLoaderView::AcceptableDrop(const QMimeData* data) const {
+    const QWidget* readButton = Control(ctl::ReadHexFile);
+    if (!fileHandler_ || !readButton->isEnabled() || !readButton->isVisible()) return std::nullopt;
+    return DroppedFile(data);
+}
+
+void QtLoaderView::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptableDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void QtLoaderView::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptableDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void QtLoaderView::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = AcceptableDrop(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    fileHandler_(QFile::encodeName(*path).toStdString());
+}
+
+void QtLoaderView::RememberHexFile(const std::string& path, bool readable) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    if (readable) {
+        settings_->RememberFile(file);
+    } else {
+        settings_->ForgetFile(file);
+    }
+    pathField_->SetFiles(settings_->RecentFiles());
 }
 
 // Work still running when the window goes is waited for; its done is dropped.
@@ -105,12 +234,12 @@ void QtLoaderView::CreateControls() {
     controls_.reserve(templates.size());
     indexOfId_.fill(-1);
     for (const ControlTemplate& t : templates) {
-        const QString caption = Cp1252ToUnicode(t.caption);
+        const QString caption = WithMnemonic(t.id, Cp1252ToUnicode(t.caption));
         QWidget* widget = nullptr;
         switch (t.kind) {
         case ControlKind::Radio: {
             // The template lists the radio group in the order of connectionChoice.
-            auto* radio = new QRadioButton(caption, this);
+            auto* radio = new QRadioButton(caption, canvas_);
             const int index = static_cast<int>(radios_->buttons().size());
             radioButtons_[index] = radio;
             radios_->addButton(radio, index);
@@ -119,40 +248,48 @@ void QtLoaderView::CreateControls() {
         }
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton: {
-            auto* button = new QPushButton(caption, this);
+            auto* button = new QPushButton(caption, canvas_);
             button->setDefault(t.kind == ControlKind::DefaultPushButton);
             widget = button;
             break;
         }
         case ControlKind::CheckBox:
-            autostart_ = new QCheckBox(caption, this);
+            autostart_ = new QCheckBox(caption, canvas_);
             widget = autostart_;
             break;
         case ControlKind::ListBox:
-            list_ = new DeviceListWidget(this);
+            list_ = new DeviceListWidget(canvas_);
             list_->setUniformItemSizes(true);
             widget = list_;
             break;
         case ControlKind::GroupBox:
-            widget = new PanelBox(caption, this);
+            widget = new PanelBox(caption, canvas_);
+            break;
+        case ControlKind::PathField:
+            pathField_ = new RecentFilesField(canvas_);
+            pathField_->SetFiles(settings_->RecentFiles());
+            pathField_->SetChosenHandler([this](const QString& path) {
+                if (fileHandler_) fileHandler_(QFile::encodeName(path).toStdString());
+            });
+            widget = pathField_;
             break;
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
-            auto* edit = new QLineEdit(this);
+            auto* edit = new QLineEdit(canvas_);
             edit->setReadOnly(t.kind == ControlKind::ReadOnlyEdit);
             edit->setTextMargins(0, 0, 0, 0);
             widget = edit;
             break;
         }
         case ControlKind::ProgressBar: {
-            auto* bar = new QProgressBar(this);
+            auto* bar = new QProgressBar(canvas_);
             bar->setTextVisible(true);
             bar->setAlignment(Qt::AlignCenter);
             widget = bar;
             break;
         }
         case ControlKind::Text: {
-            auto* label = new QLabel(this);
+            auto* label = new QLabel(canvas_);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setText(caption);
@@ -161,6 +298,7 @@ void QtLoaderView::CreateControls() {
         }
         }
         widget->setGeometry(units_.ToPixels(t.rect));
+        widget->setToolTip(ControlToolTip(t.id, Cp1252ToUnicode(t.caption)));
         if (t.kind == ControlKind::GroupBox) widget->lower();
         controls_.push_back(Slot{t.id, t.kind, widget, t.caption, false});
         if (t.id >= kFirstId && t.id <= kLastId) indexOfId_[t.id - kFirstId] = static_cast<int>(controls_.size() - 1);
@@ -173,6 +311,9 @@ void QtLoaderView::CreateControls() {
             Slot* self = &control;
             connect(edit, &QLineEdit::textEdited, this, [self](const QString& text) { self->text = UnicodeToCp1252(text); });
         }
+    }
+    for (const LabelledField& pair : LabelledFields()) {
+        if (auto* label = qobject_cast<QLabel*>(Control(pair.label))) label->setBuddy(Control(pair.field));
     }
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Dispatch(ctl::DeviceList); });
     list_->SetSelectedLineClickedHandler([this] { Dispatch(ctl::DeviceList); });
@@ -203,9 +344,12 @@ QWidget* QtLoaderView::Control(int id) const {
 }
 
 QLineEdit* QtLoaderView::Edit(const Slot& control) const {
-    return (control.kind == ControlKind::Edit || control.kind == ControlKind::ReadOnlyEdit)
-               ? static_cast<QLineEdit*>(control.widget)
-               : nullptr;
+    switch (control.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ReadOnlyEdit: return static_cast<QLineEdit*>(control.widget);
+    case ControlKind::PathField: return static_cast<RecentFilesField*>(control.widget)->lineEdit();
+    default: return nullptr;
+    }
 }
 
 void QtLoaderView::SetModalDialogs(ModalDialogs* dialogs) { dialogs_ = dialogs ? dialogs : toolkitDialogs_.get(); }
@@ -305,13 +449,16 @@ void QtLoaderView::ApplyPendingTexts() {
     for (Slot* control : pendingTexts_) {
         control->pending = false;
         const QString text = ShownText(*control);
+        const QString help = ControlToolTip(control->id, text);
         if (auto* label = qobject_cast<QLabel*>(control->widget)) {
-            label->setText(text);
+            label->setText(WithMnemonic(control->id, text));
             // A text wider than its place in the template is cut; the whole
-            // text is a hover away.
-            label->setToolTip(label->fontMetrics().horizontalAdvance(text) > label->width() ? text : QString());
+            // text is a hover away, above what the text means.
+            const bool cut = label->fontMetrics().horizontalAdvance(text) > label->width();
+            label->setToolTip(cut ? text + (help.isEmpty() ? QString() : QStringLiteral("\n\n") + help) : help);
         } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
-            button->setText(text);
+            button->setText(WithMnemonic(control->id, text));
+            button->setToolTip(help);
         } else if (auto* bar = qobject_cast<QProgressBar*>(control->widget)) {
             bar->setFormat(text);
         } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
@@ -383,6 +530,8 @@ bool QtLoaderView::AskYesNo(const std::string& text) {
     return dialogs_->AskYesNo(this, Cp1252ToUnicode(text));
 }
 
+void QtLoaderView::WithdrawQuestion() { dialogs_->WithdrawQuestion(); }
+
 // The bar counts in steps of at most 2^31: the toolkit's values are int.
 void QtLoaderView::SetProgress(int id, uint32_t done, uint32_t total) {
     auto* control = Find(id);
@@ -401,9 +550,14 @@ std::optional<std::string> QtLoaderView::ChooseOpenFile(const std::string& title
                                                         const std::string& filterPattern) {
     ApplyPendingTexts();
     const auto path = dialogs_->ChooseOpenFile(
-        this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)));
+        this, Cp1252ToUnicode(title), FileDialogFilter(Cp1252ToUnicode(filterDescription), Cp1252ToUnicode(filterPattern)),
+        settings_->LastFolder());
     if (!path) return std::nullopt;
     return QFile::encodeName(*path).toStdString();
+}
+
+std::string QtLoaderView::PathAsText(const std::string& path) {
+    return UnicodeToCp1252(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 void QtLoaderView::RunInBackground(std::function<void()> work, std::function<void()> done) {

@@ -11,6 +11,7 @@
 #include "loader/LoaderView.h"
 #include "loader/qt/DialogTemplate.h"
 #include "loader/qt/DialogUnits.h"
+#include "loader/qt/LoaderSettings.h"
 #include "loader/qt/ModalDialogs.h"
 
 #include <QDialog>
@@ -28,13 +29,20 @@ class QButtonGroup;
 class QCheckBox;
 class DeviceListWidget;
 class QLineEdit;
+class QMimeData;
 class QRadioButton;
+class LoaderSettings;
+class RecentFilesField;
+class QScrollArea;
 
 class QtLoaderView : public QDialog, public LoaderView {
 public:
     // The dialog's controls are laid out in the dialog units of this font,
     // widened so that every text the dialog can show fits whole.
+    // It remembers the last HEX files and its position in the user's settings
+    // (LoaderSettings), or in the settings given.
     explicit QtLoaderView(const QFont& dialogFont, QWidget* parent = nullptr);
+    QtLoaderView(const QFont& dialogFont, std::unique_ptr<LoaderSettings> settings, QWidget* parent = nullptr);
     QtLoaderView();
     ~QtLoaderView() override;
 
@@ -48,10 +56,13 @@ public:
     void ListSetItemData(int index, uint32_t data) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void WithdrawQuestion() override;
     void SetProgress(int id, uint32_t done, uint32_t total) override;
     void RedrawNow() override;
     std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filterDescription,
                                               const std::string& filterPattern) override;
+    void RememberHexFile(const std::string& path, bool readable) override;
+    std::string PathAsText(const std::string& path) override;
     bool ExchangeData(bool save) override;
     // The work runs on a thread of its own; done follows through the event
     // loop, which keeps running meanwhile.
@@ -64,6 +75,10 @@ public:
     // button or check box, and a selection the user made in the device list.
     using CommandHandler = std::function<void(int id)>;
     void SetCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // Receives a file the user chose without the file dialog: one picked from
+    // the last files, or one dropped on the window (as the file system spells it).
+    using FileHandler = std::function<void(const std::string& path)>;
+    void SetFileHandler(FileHandler handler) { fileHandler_ = std::move(handler); }
     // Receives the toolkit's cancel path: the window's close control and
     // Escape.  Without a handler they end the dialog as cancelled.
     void SetCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
@@ -84,10 +99,19 @@ public:
     void ApplyPendingTexts();
 
     void reject() override;
+    // Ends the dialog, remembering where the window stood.
+    void done(int result) override;
+    // Opens the window at the dialog's size, or at the screen's room for it.
+    void setVisible(bool visible) override;
+    // The scrolling area that holds the dialog's controls.
+    QScrollArea* ScrollArea() const { return scroll_; }
 
 protected:
     // Enter never ends the dialog (see the .cpp).
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Slot {
@@ -100,7 +124,11 @@ private:
     static constexpr int kFirstId = 1000;
     static constexpr int kLastId = 1191;
 
+    void CreateCanvas();
     void CreateControls();
+    QMargins FrameMargins();
+    void FitToScreen();
+    std::optional<QString> AcceptableDrop(const QMimeData* data) const;
     Slot* Find(int id);
     const Slot* Find(int id) const;
     static QString ShownText(const Slot& control);
@@ -112,6 +140,10 @@ private:
     QLineEdit* Edit(const Slot& control) const;
 
     DialogUnits units_;
+    std::unique_ptr<LoaderSettings> settings_;
+    QWidget* canvas_ = nullptr;
+    RecentFilesField* pathField_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     std::vector<Slot> controls_;
     std::array<int, kLastId - kFirstId + 1> indexOfId_{};
     DeviceListWidget* list_ = nullptr;
@@ -124,6 +156,7 @@ private:
     std::array<Slot*, 7> boundSlots_{};  // the bound edits in the order of the exchange
     bool limitsSet_ = false;
     CommandHandler commandHandler_;
+    FileHandler fileHandler_;
     std::function<void()> cancelHandler_;
     std::unique_ptr<ToolkitDialogs> toolkitDialogs_;
     ModalDialogs* dialogs_ = nullptr;

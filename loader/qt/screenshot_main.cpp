@@ -1,6 +1,6 @@
 // Renders the KxLoader window connected over COM1 into a PNG file, for the
-// README.  Runs offscreen with the font file given, so the picture comes out
-// the same on every machine:
+// README, with the tooltip of "Read *.hex File" showing.  Runs offscreen with
+// the font file given, so the picture comes out the same on every machine:
 //   kxloader_screenshot OUT.png FONT.ttf
 // COM1 must lead to a box (KXLIB_COM1); a message box on the way fails it.
 #include "loader/ControlIds.h"
@@ -9,8 +9,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -27,11 +30,26 @@ public:
         ShowMessage(nullptr, text);
         return false;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return std::nullopt; }
     int messages = 0;
 };
 
 constexpr int kPointSize = 10;
+
+// The tooltip of a control, as the user sees it when the mouse rests on the
+// control, painted into the window's picture (it is a window of its own).
+void PaintToolTip(QPixmap& picture, QtLoaderView& view, int id) {
+    QWidget* control = view.Control(id);
+    const QPoint under = control->mapToGlobal(QPoint(control->width() / 2, control->height()));
+    QToolTip::showText(under, control->toolTip(), control);
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->inherits("QTipLabel")) continue;
+        QPainter painter(&picture);
+        painter.drawPixmap(view.mapFromGlobal(window->pos()), window->grab());
+    }
+    QToolTip::hideText();
+}
 constexpr int kConnectTimeoutMs = 10000;
 
 }  // namespace
@@ -51,7 +69,9 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
     QApplication::setWindowIcon(AppIcon());
 
-    KxLoaderApp loader(font);
+    // Nothing of the run goes into the user's settings.
+    QTemporaryDir settings;
+    KxLoaderApp loader(font, std::make_unique<LoaderSettings>(settings.filePath(QStringLiteral("kxloader.ini"))));
     LoggedDialogs dialogs;
     loader.View().SetModalDialogs(&dialogs);
     loader.Dialog().StartUp();
@@ -72,7 +92,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kxloader_screenshot: the window did not connect over COM1\n");
         return 1;
     }
-    if (!loader.View().grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    QPixmap picture = loader.View().grab();
+    PaintToolTip(picture, loader.View(), ctl::ReadHexFile);
+    if (!picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "kxloader_screenshot: cannot write %s\n", argv[1]);
         return 1;
     }

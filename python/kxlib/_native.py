@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from ctypes import POINTER, c_char_p, c_int, c_int32, c_uint8, c_uint32, c_void_p
+from ctypes import POINTER, c_char_p, c_int, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
 
 LIBRARY_NAME = "kxlib.dll" if os.name == "nt" else "libkxlib.so.1"
 
@@ -43,8 +43,10 @@ FUNCTIONS = {
     "IsKxLibInit": (c_uint32, []),
     "GetKxUsbDeviceCount": (c_uint32, []),
     "GetKxUsbRefusedCount": (c_uint32, []),
+    "GetKxUsbRefusedIds": (c_uint32, [c_uint32, POINTER(c_uint16), POINTER(c_uint16)]),
     "GetKxUsbDeviceHandle": (KxDeviceHandle, [c_uint32]),
     "CloseAllKxDevices": (c_uint32, []),
+    "CloseKxSingleDevice": (c_uint32, [KxDeviceHandle]),
     "GetKxDeviceTyp": (c_uint32, [KxDeviceHandle]),
     "GetKxSerialNumberText": (c_char_p, [KxDeviceHandle]),
     "GetKxFirmwareText": (c_char_p, [KxDeviceHandle]),
@@ -55,8 +57,10 @@ FUNCTIONS = {
     "OpenKxCommDevice": (KxDeviceHandle, [c_uint32, c_uint32, c_uint32, POINTER(c_uint32)]),
     "InitKxUsbDeviceList": (c_uint32, []),
     "OpenKxUsbDevice": (c_uint32, [KxDeviceHandle]),
+    "UpdateKxUsbDeviceList": (c_uint32, [POINTER(KxDeviceHandle), c_uint32, POINTER(c_uint32)]),
     "WaitKxUsbChange": (c_uint32, [POINTER(c_uint32), c_uint32]),
     "GetKxUsbDevicePresent": (c_uint32, [KxDeviceHandle]),
+    "GetKxUsbDeviceIds": (c_uint32, [KxDeviceHandle, POINTER(c_uint16), POINTER(c_uint16)]),
     "GetKxMemoryLayout": (c_uint32, [KxDeviceHandle, POINTER(c_uint8), c_uint32]),
     "StartKxProgram": (c_uint32, [KxDeviceHandle, c_uint32]),
     "StopKxProgram": (c_uint32, [KxDeviceHandle]),

@@ -28,7 +28,7 @@ ControlAnswer Descriptor(const SimUsbDeviceSpec& device, const ControlSetup& set
     if (type == kDeviceDescriptor) {
         bytes = device.deviceDescriptor;
     } else if (type == kConfigurationDescriptor) {
-        bytes = EmulatedConfigurationDescriptor();
+        bytes = ConfigurationDescriptorOf(device);
     } else if (type == kStringDescriptor && index == 0) {
         bytes = kLanguages;
     } else if (type == kStringDescriptor && device.strings.count(index) != 0) {
@@ -74,6 +74,10 @@ ControlAnswer AnswerControl(const SimUsbDeviceSpec& device, const ControlSetup& 
     default:
         return Stall();
     }
+}
+
+std::vector<uint8_t> ConfigurationDescriptorOf(const SimUsbDeviceSpec& device) {
+    return device.configuration.empty() ? EmulatedConfigurationDescriptor() : device.configuration;
 }
 
 std::vector<uint8_t> EmulatedConfigurationDescriptor() {

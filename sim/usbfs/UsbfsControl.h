@@ -34,4 +34,7 @@ ControlAnswer AnswerControl(const SimUsbDeviceSpec& device, const ControlSetup& 
 // vendor-specific interface with bulk endpoints 0x01, 0x81, 0x02, 0x82.
 std::vector<uint8_t> EmulatedConfigurationDescriptor();
 
+// The device's own configuration descriptor, else a box's.
+std::vector<uint8_t> ConfigurationDescriptorOf(const SimUsbDeviceSpec& device);
+
 }  // namespace kxsim

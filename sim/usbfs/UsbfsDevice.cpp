@@ -54,8 +54,8 @@ struct UsbfsDevice::Urb {
     usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 };
 
-UsbfsDevice::UsbfsDevice(SimUsbDeviceSpec description)
-    : description_(std::move(description)), handler_(umockdev_ioctl_base_new()) {
+UsbfsDevice::UsbfsDevice(SimUsbDeviceSpec description, uint8_t address)
+    : description_(std::move(description)), address_(address), handler_(umockdev_ioctl_base_new()) {
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
     g_signal_connect(handler_, "client-vanished", G_CALLBACK(OnClientVanished), this);
     worker_ = std::thread([this] { RunWorker(); });
@@ -82,6 +82,30 @@ bool UsbfsDevice::Present() const {
     return present_;
 }
 
+std::vector<ControlSetup> UsbfsDevice::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void UsbfsDevice::DeliverFewer(uint8_t request, uint32_t keep, uint32_t count, uint32_t skip) {
+    std::lock_guard lock(mutex_);
+    cuts_.push_back({request, keep, count, skip});
+}
+
+void UsbfsDevice::CutLocked(const ControlSetup& setup, std::vector<uint8_t>& data) {
+    if ((setup.requestType & 0x80) == 0) return;
+    for (Cut& cut : cuts_) {
+        if (cut.request != setup.request || cut.count == 0) continue;
+        if (cut.skip > 0) {
+            --cut.skip;
+            return;
+        }
+        --cut.count;
+        if (data.size() > cut.keep) data.resize(cut.keep);
+        return;
+    }
+}
+
 void UsbfsDevice::UnplugLocked() {
     present_ = false;
     for (const std::shared_ptr<Urb>& urb : urbs_) {
@@ -106,6 +130,7 @@ gboolean UsbfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
     }
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: device.Capabilities(client, arg); break;
+    case USBDEVFS_CONNECTINFO: device.ConnectInfo(client, arg); break;
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_DISCONNECT_CLAIM: device.Claim(client, arg); break;
     case USBDEVFS_RELEASEINTERFACE: device.Release(client, arg); break;
@@ -132,6 +157,17 @@ void UsbfsDevice::OnClientVanished(UMockdevIoctlBase*, UMockdevIoctlClient* clie
 void UsbfsDevice::Capabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     UMockdevIoctlData* value = Pointee(arg, sizeof(uint32_t));
     std::memcpy(value->data, &kCapabilities, sizeof kCapabilities);
+    Done(client);
+    g_object_unref(value);
+}
+
+// The address, and full speed.
+void UsbfsDevice::ConnectInfo(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    UMockdevIoctlData* value = Pointee(arg, sizeof(usbdevfs_connectinfo));
+    usbdevfs_connectinfo info{};
+    info.devnum = address_;
+    info.slow = 0;
+    std::memcpy(value->data, &info, sizeof info);
     Done(client);
     g_object_unref(value);
 }
@@ -176,6 +212,7 @@ void UsbfsDevice::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     UMockdevIoctlData* buffer =
         umockdev_ioctl_data_resolve(urb->data, offsetof(usbdevfs_urb, buffer), fields->buffer_length, nullptr);
     urb->setup = ParseControlSetup(buffer->data);
+    received_.push_back(urb->setup);
     const uint32_t stage = std::min<uint32_t>(urb->setup.length, fields->buffer_length - kSetupSize);
     if ((urb->setup.requestType & 0x80) == 0) urb->out.assign(buffer->data + kSetupSize, buffer->data + kSetupSize + stage);
     g_object_unref(buffer);
@@ -233,6 +270,7 @@ void UsbfsDevice::RunWorker() {
         lock.unlock();
         ControlAnswer answer = AnswerControl(description_, urb->setup, urb->out);
         lock.lock();
+        CutLocked(urb->setup, answer.data);
         if (answer.unplugged) UnplugLocked();
         if (urb->done) continue;  // discarded or unplugged meanwhile
         urb->done = true;

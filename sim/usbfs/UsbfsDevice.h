@@ -16,14 +16,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "sim/SimUsbDriver.h"
+#include "sim/usbfs/UsbfsControl.h"
 
 namespace kxsim {
 
 class UsbfsDevice {
 public:
-    explicit UsbfsDevice(SimUsbDeviceSpec description);
+    // `address` is the one the bus gave the device.
+    UsbfsDevice(SimUsbDeviceSpec description, uint8_t address);
     ~UsbfsDevice();
     UsbfsDevice(const UsbfsDevice&) = delete;
     UsbfsDevice& operator=(const UsbfsDevice&) = delete;
@@ -36,6 +39,14 @@ public:
     void Unplug();
     bool Present() const;
 
+    // The control requests the device received, in order.
+    std::vector<ControlSetup> Received() const;
+
+    // Fault: after `skip` more control transfers to the host with `request`
+    // have passed, the next `count` deliver at most `keep` bytes of their
+    // data, as a device that sent fewer.
+    void DeliverFewer(uint8_t request, uint32_t keep, uint32_t count = 1, uint32_t skip = 0);
+
     struct Urb;
 
 private:
@@ -44,6 +55,7 @@ private:
 
     // Each answers one request and completes it; called with mutex_ held.
     void Capabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void ConnectInfo(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void Claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void Release(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void SetConfiguration(UMockdevIoctlClient* client);
@@ -55,6 +67,7 @@ private:
     void RunWorker();
 
     const SimUsbDeviceSpec description_;
+    const uint8_t address_;
     UMockdevIoctlBase* handler_;
     mutable std::mutex mutex_;
     std::condition_variable work_;
@@ -63,6 +76,15 @@ private:
     std::map<unsigned int, UMockdevIoctlClient*> claims_;  // interface -> the open file holding it
     std::list<std::shared_ptr<Urb>> urbs_;                 // submitted, not reaped yet
     std::deque<std::shared_ptr<Urb>> queue_;               // not answered yet
+    std::vector<ControlSetup> received_;
+    struct Cut {
+        uint8_t request;
+        uint32_t keep;
+        uint32_t count;
+        uint32_t skip;
+    };
+    std::vector<Cut> cuts_;
+    void CutLocked(const ControlSetup& setup, std::vector<uint8_t>& data);
     std::thread worker_;
 };
 

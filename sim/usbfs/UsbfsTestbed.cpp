@@ -17,7 +17,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string text;
     char digits[3];
     for (uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
+        std::snprintf(digits, sizeof digits, "%02X", byte);
         text += digits;
     }
     return text;
@@ -30,14 +30,15 @@ std::string Format(const char* format, unsigned a, unsigned b) {
 }
 
 // A device as umockdev-record writes it: udev properties, sysfs attributes,
-// the descriptors sysfs offers and the node.
+// the descriptors sysfs offers and the node, which reads as those
+// descriptors too.
 std::string Record(const SimUsbDeviceSpec& description, const UsbfsPlace& place, const std::string& sysPath) {
     std::vector<uint8_t> descriptors = description.deviceDescriptor;
-    const std::vector<uint8_t> configuration = EmulatedConfigurationDescriptor();
+    const std::vector<uint8_t> configuration = ConfigurationDescriptorOf(description);
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
     const std::string node = Format("bus/usb/%03u/%03u", place.bus, place.address);
     return "P: " + sysPath + "\n" +
-           "N: " + node + "\n"
+           "N: " + node + "=" + Hex(descriptors) + "\n"
            "E: SUBSYSTEM=usb\n"
            "E: DEVTYPE=usb_device\n"
            "E: DRIVER=usb\n" +
@@ -63,7 +64,7 @@ size_t UsbfsTestbed::AddDevice(SimUsbDeviceSpec description, UsbfsPlace place) {
     entry.node = "/dev" + Format("/bus/usb/%03u/%03u", place.bus, place.address);
     entry.sysPath = Format("/devices/pci0000:00/0000:00:14.0/usb%u/%u-", place.bus, place.bus) + std::to_string(place.port);
     const std::string record = Record(description, place, entry.sysPath);
-    entry.device = std::make_unique<UsbfsDevice>(std::move(description));
+    entry.device = std::make_unique<UsbfsDevice>(std::move(description), place.address);
     // The node is answered before the device appears, so an open never meets a bare node.
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(testbed_, entry.node.c_str(), entry.device->Handler(), &error) ||

@@ -16,7 +16,7 @@
 #include "kxlib/UsbTestDevices.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/TempDir.h"
 #include "tests/capi/FailingAllocations.h"
 

@@ -10,6 +10,9 @@
 //   usb_open_helper --watch N   lists likewise, then N times waits for a USB
 //                               change, prints "change" and the result in
 //                               hex, and lists again.
+//   usb_open_helper --hold-own SERIAL-HEX
+//                               opens its own device as the first form does
+//                               and keeps it open until its input ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +51,14 @@ int WatchBoundDriver(const char* timesText) {
     return 0;
 }
 
-int OpenOwnDevice(const char* serialText) {
+// Keeps what is open until standard input ends.
+void HoldUntilInputEnds() {
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+int OpenOwnDevice(const char* serialText, bool hold) {
     const auto serial = static_cast<uint32_t>(std::strtoul(serialText, nullptr, 16));
     kxsim::SimUsbDriver driver;
     driver.AddDevice(usbtest::BoxDevice("Tavo Interface", serial));
@@ -56,6 +66,7 @@ int OpenOwnDevice(const char* serialText) {
         return 3;
     }
     std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(0)));
+    if (hold) HoldUntilInputEnds();
     CloseKxLib();
     return 0;
 }
@@ -65,9 +76,7 @@ int HoldBoundDevice(const char* indexText) {
     InitKxUsbDeviceList();
     const auto index = static_cast<uint32_t>(std::strtoul(indexText, nullptr, 10));
     std::printf("%08X\n", OpenKxUsbDevice(GetKxUsbDeviceHandle(index)));
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    HoldUntilInputEnds();
     CloseKxLib();
     return 0;
 }
@@ -77,9 +86,11 @@ int HoldBoundDevice(const char* indexText) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) return HoldBoundDevice(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return WatchBoundDriver(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--hold-own") == 0) return OpenOwnDevice(argv[2], true);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N | --watch N\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SERIAL-HEX | --list | --hold N | --watch N | --hold-own SERIAL-HEX\n",
+                     argv[0]);
         return 2;
     }
-    return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1]);
+    return std::strcmp(argv[1], "--list") == 0 ? ListBoundDriver() : OpenOwnDevice(argv[1], false);
 }

@@ -1,26 +1,13 @@
 // Reading the file itself: failures to open or read it, a cancelled choice,
 // a missing image buffer, and what a read keeps from the one before.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <filesystem>
 
 #include "tests/image/HexFixture.h"
 
 namespace {
 
-std::string OpenError(int number, int code) {
-    return "KxLoaderDlg/" + std::to_string(number) + " - FEHLER beim \xD6" "ffnen der Datei: " +
-           std::to_string(code);
-}
-
 const std::string kExample = ":020000021000EC\r\n:0400100001020304E2\r\n:00000001FF\r\n";
-
-void ExpectNotRead(const HexReadResult& result) {
-    EXPECT_NE(result.hexReadError, 0u);
-    EXPECT_EQ(result.downloadReady, 0);
-    EXPECT_EQ(result.downloadBlock, -1);
-}
 
 TEST_F(HexFileTest, MissingFileGivesSystemCodeThenInvalidPointer) {
     result.downloadReady = 1;
@@ -32,39 +19,17 @@ TEST_F(HexFileTest, MissingFileGivesSystemCodeThenInvalidPointer) {
     EXPECT_TRUE(observer.progress.empty());
 }
 
-TEST_F(HexFileTest, DirectoryFailsAtTheReadWithItsCode) {
-    std::string dir = WriteFile("x", "");
-    dir.resize(dir.size() - 2);
-    ReadPath(dir);
-    EXPECT_EQ(observer.messages, (std::vector<std::string>{OpenError(2049, EISDIR), kInvalidPointer}));
-    ExpectNotRead(result);
-}
-
-// A FIFO (without a writer: the open must not wait for one) and a device
-// read as empty: files without data, like an empty one.
-TEST_F(HexFileTest, FilesWithoutDataAreNotRead) {
-    std::string fifo = WriteFile("x", "") + "-fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), WriteFile("empty.hex", "")}) {
-        SCOPED_TRACE(path);
-        ReadPath(path);
-        EXPECT_EQ(observer.messages, (std::vector<std::string>{kNoData}));
-        ExpectNotRead(result);
-        EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
-    }
-}
-
 // The size is looked at before anything is read: a larger file cannot hold
 // a program for the box.  One of exactly the largest size is read.
 TEST_F(HexFileTest, FileLargerThanTheLimitIsRefusedUnread) {
     const std::string path = WriteFile("large.hex", ":0100000012ED\n:00000001FF\n");
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHexFile)), 0);  // zeros after the end record
+    std::filesystem::resize_file(path, kLargestHexFile);  // zeros after the end record
     ReadPath(path);
     EXPECT_TRUE(observer.messages.empty());
     EXPECT_EQ(result.hexReadError, 0u);
     EXPECT_EQ(result.imageByteCount, 1u);
 
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHexFile + 1)), 0);
+    std::filesystem::resize_file(path, kLargestHexFile + 1);
     ReadPath(path);
     EXPECT_EQ(observer.messages,
               (std::vector<std::string>{"FEHLER\nDie Datei ist gr\xF6\xDF" "er als 64 MiB und kann kein Programm f\xFC"

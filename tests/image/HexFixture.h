@@ -36,6 +36,11 @@ inline std::string FormatError(int charactersLeft) {
 inline std::string ChecksumError(const std::string& found, const std::string& computed) {
     return "KxLoaderDlg/2518 - FEHLER: Checksumme stimmt nicht. Soll: " + found + "  Ist: " + computed;
 }
+// "KxLoaderDlg/<number> - FEHLER beim Öffnen der Datei: <system's code>".
+inline std::string OpenError(int number, int code) {
+    return "KxLoaderDlg/" + std::to_string(number) + " - FEHLER beim \xD6" "ffnen der Datei: " +
+           std::to_string(code);
+}
 inline const std::string kInvalidPointer = "Fehler bei der Speicherverwaltung - ung\xFC" "ltiger Zeiger";
 inline const std::string kNoData =
     "FEHLER\nDie Datei enth\xE4" "lt keine Daten: kein Datensatz, nichts zum Download.\n"
@@ -43,6 +48,12 @@ inline const std::string kNoData =
 inline const std::string kFirmwareWarning =
     "Warnung: die MAX-Adresse liegt im Firmwarebereich des Interface! Diese kann nicht \xFC"
     "berschrieben werden, der Download ist daher nicht m\xF6" "glich!";
+
+inline void ExpectNotRead(const HexReadResult& result) {
+    EXPECT_NE(result.hexReadError, 0u);
+    EXPECT_EQ(result.downloadReady, 0);
+    EXPECT_EQ(result.downloadBlock, -1);
+}
 
 class HexFileTest : public ::testing::Test {
 protected:
@@ -60,6 +71,17 @@ protected:
         ReadHexImage(path, image_.get(), kImageBufferSize, result, observer);
     }
     uint8_t* image() { return image_.get(); }
+    // Files without data (an empty one, and what reads as empty: a FIFO, a
+    // device) are refused with the one message.
+    void ExpectNoDataIn(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            ReadPath(path);
+            EXPECT_EQ(observer.messages, (std::vector<std::string>{kNoData}));
+            ExpectNotRead(result);
+            EXPECT_EQ(result.imageMin, 0xFFFFFFFFu);
+        }
+    }
 
     HexReadResult result;
     RecordingObserver observer;

@@ -17,7 +17,8 @@
 #include "kxlib/platform/KxSleep.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "LinksHere.h"
+#include "TestBoxLine.h"
 #include "sim/VirtualRadioLink.h"
 
 namespace cmdtest {
@@ -44,8 +45,8 @@ inline void PrintTo(Link link, std::ostream* out) {
     *out << LinkName(link);
 }
 
-inline const auto kAllLinks = ::testing::Values(Link::Serial, Link::DirectUsb, Link::Rf);
-inline const auto kOwnLinks = ::testing::Values(Link::Serial, Link::DirectUsb);
+inline const auto kAllLinks = LinksHere({Link::Serial, Link::DirectUsb, Link::Rf});
+inline const auto kOwnLinks = LinksHere({Link::Serial, Link::DirectUsb});
 
 constexpr unsigned kRfSubChannel = 3;
 
@@ -160,7 +161,7 @@ public:
     }
 
     std::shared_ptr<kxsim::VirtualBox> box;
-    std::unique_ptr<kxsim::VirtualBoxPty> pty;
+    std::unique_ptr<testsys::BoxLine> pty;
     std::shared_ptr<kxsim::VirtualRadioLink> radio;
     kxsim::SimUsbDriver driver;
     size_t usbDevice = 0;
@@ -168,7 +169,7 @@ public:
 
 private:
     void OpenSerial(uint32_t serialType) {
-        pty = std::make_unique<kxsim::VirtualBoxPty>(box);
+        pty = std::make_unique<testsys::BoxLine>(box);
         setenv("KXLIB_COM1", pty->SlavePath().c_str(), 1);
         uint32_t error = 1;
         handle = OpenKxCommDevice(1, serialType, 5, &error);

@@ -17,8 +17,9 @@
 #include "kxlib/platform/KxSleep.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
 #include "sim/VirtualRadioLink.h"
+#include "LinksHere.h"
+#include "TestBoxLine.h"
 
 namespace download_test {
 
@@ -158,12 +159,12 @@ public:
     kxsim::SimUsbDriver driver;
     std::shared_ptr<kxsim::VirtualBox> box;
     std::shared_ptr<kxsim::VirtualRadioLink> radio;
-    std::unique_ptr<kxsim::VirtualBoxPty> pty;
+    std::unique_ptr<testsys::BoxLine> pty;
     KxDeviceHandle handle = nullptr;
 
 private:
     void OpenSerial() {
-        pty = std::make_unique<kxsim::VirtualBoxPty>(box);
+        pty = std::make_unique<testsys::BoxLine>(box);
         setenv("KXLIB_COM1", pty->SlavePath().c_str(), 1);
         uint32_t error = 0;
         handle = OpenKxCommDevice(1, KX_TAVO_IF_COM, 5, &error);
@@ -280,7 +281,10 @@ protected:
 template <Link kLink>
 class DownloadOn : public ::testing::Test, public DownloadFixture {
 protected:
-    void SetUp() override { OpenLink(kLink); }
+    void SetUp() override {
+        if (kLink == Link::Serial) KX_SKIP_WITHOUT_BOX_LINE();
+        OpenLink(kLink);
+    }
     void TearDown() override { CloseLink(); }
 };
 

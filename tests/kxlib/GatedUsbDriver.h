@@ -113,6 +113,12 @@ public:
         return changed_.wait_for(lock, timeout, [this] { return held_ > 0; });
     }
 
+    // How many requests wait at the gate now.
+    uint32_t HeldCount() const {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+
     void ClearRequests() {
         std::lock_guard lock(mutex_);
         requests_.clear();

@@ -19,6 +19,16 @@ constexpr uint32_t kFirmware158 = 0x013A0003;  // 1.58.0.03
 constexpr uint32_t kLinkFirmware043 = 0x002B0000;
 constexpr uint32_t kLinkFirmware044 = 0x002C0000;
 
+// What kx_usb_open_helper --list prints with the simulated driver module
+// (KXLIB_USB_DRIVER=sim): its five default devices.
+inline constexpr const char* kDefaultDevicesListed =
+    "00000000 00000000 5\n"
+    "60|Tavo Interface|12AB34CD|1.58.0.03\n"
+    "90|Tavo I/O-Extension|12AB0090|1.58.0.03\n"
+    "110|Tavo VU Vede Vazi|00A1B2C3|0.50.0.01\n"
+    "80|Tavo Interface (RF:3)|12AB0303|1.58.0.03\n"
+    "80|Tavo Interface (RF:5)|12AB0505|1.58.0.03\n";
+
 inline kxsim::BoxIdentity Identity(const std::string& name, uint32_t serial, uint32_t firmware) {
     kxsim::BoxIdentity identity;
     identity.deviceName = name;

@@ -172,6 +172,7 @@ protected:
 };
 
 TEST_F(ServedTypesTest, LumicInterfaceOnComKnowsNoneOfTheCommands) {
+    KX_SKIP_WITHOUT_BOX_LINE();
     connection.Open(Link::Serial, MakeTestBox(0, kxsim::BoxKind::LumicInterface), KX_LUMIC_IF);
     ASSERT_EQ(GetKxDeviceTyp(connection.handle), KX_LUMIC_IF);
     Check({
@@ -188,6 +189,7 @@ TEST_F(ServedTypesTest, LumicInterfaceOnComKnowsNoneOfTheCommands) {
 }
 
 TEST_F(ServedTypesTest, TavoInterfaceInLimModeTellsLayoutAndSerialNumberOnly) {
+    KX_SKIP_WITHOUT_BOX_LINE();
     connection.Open(Link::Serial, MakeTestBox(0, kxsim::BoxKind::TavoInterfaceLim), KX_TAVO_IF_LIM);
     ASSERT_EQ(GetKxDeviceTyp(connection.handle), KX_TAVO_IF_LIM);
     std::array<uint8_t, 30> layout{};

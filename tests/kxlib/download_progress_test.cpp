@@ -34,7 +34,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadProgress,
-                         ::testing::Values(Link::Serial, Link::DirectUsb, Link::Rf, Link::RfLink), LinkName);
+                         LinksHere({Link::Serial, Link::DirectUsb, Link::Rf, Link::RfLink}), LinkName);
 
 TEST_P(DownloadProgress, ReportsNoBlocksAtTheStartThenEveryAcceptedBlock) {
     ProgressProbe probe;

@@ -29,7 +29,7 @@ Bytes RandomImage(size_t size, unsigned seed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadLinkTest,
-                         ::testing::Values(Link::Serial, Link::DirectUsb, Link::Rf), LinkName);
+                         LinksHere({Link::Serial, Link::DirectUsb, Link::Rf}), LinkName);
 
 // ---- Checks before anything is sent
 
@@ -252,7 +252,7 @@ TEST_P(DownloadLinkTest, RepeatedBlockIsTheSameBlockAgain) {
 class DownloadRoundTrip : public DownloadLinkTest {};
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadRoundTrip,
-                         ::testing::Values(Link::Serial, Link::DirectUsb, Link::Rf, Link::RfLink), LinkName);
+                         LinksHere({Link::Serial, Link::DirectUsb, Link::Rf, Link::RfLink}), LinkName);
 
 TEST_P(DownloadRoundTrip, MultiBlockImageIsReadBackByteExact) {
     const Bytes image = RandomImage(1000, 6);  // 8 blocks, the last one partly used

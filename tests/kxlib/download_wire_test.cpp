@@ -470,12 +470,12 @@ TEST_F(RfDownload, RfStatusFollowsItsTable) {
 
 TEST(DownloadDevices, OnlyATavoInterfaceTakesADownload) {
     const Bytes image(10, 0x01);
-    {
+    if (testsys::kBoxLineInProcess) {
         SCOPED_TRACE("Lumic Interface on COM1");
         kxsim::BoxIdentity identity = kxsim::DemoIdentity();
         identity.kind = kxsim::BoxKind::LumicInterface;
         auto box = std::make_shared<kxsim::VirtualBox>(identity);
-        kxsim::VirtualBoxPty pty(box);
+        testsys::BoxLine pty(box);
         setenv("KXLIB_COM1", pty.SlavePath().c_str(), 1);
         const uint32_t init = InitKxLib();
         ASSERT_TRUE(init == 0 || init == KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << std::hex << init;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
+#include "WatchedCall.h"
+#include "kxlib/platform/KxSystemUsb.h"
 
 namespace {
 
@@ -106,21 +107,24 @@ TEST_F(FrameTest, ChosenDriverComesBeforeTheEnvironment) {
     EXPECT_EQ(KxState().usbDriver, nullptr);
 }
 
-// Without a chosen table, real devices go through libusb unless the
-// variable asks for the simulated driver or for none.
-TEST_F(FrameTest, EnvironmentChoosesLibusbUnlessItSaysNone) {
+// Without a chosen table, real devices go through the system's driver
+// (libusb; none on Windows) unless the variable asks for the simulated
+// driver or for none.
+TEST_F(FrameTest, EnvironmentChoosesTheSystemDriverUnlessItSaysNone) {
     struct Case {
         const char* value;  // null: unset
-        bool libusb;
+        bool system;
     };
+    const bool systemHasOne = KxSystemUsbDriver() != nullptr;
     for (const Case& c : {Case{nullptr, true}, Case{"libusb", true}, Case{"", true}, Case{"none", false}}) {
         if (c.value == nullptr) {
             unsetenv("KXLIB_USB_DRIVER");
         } else {
             setenv("KXLIB_USB_DRIVER", c.value, 1);
         }
-        EXPECT_EQ(InitKxLib(), c.libusb ? 0u : KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << (c.value ? c.value : "unset");
-        EXPECT_EQ(KxState().usbDriver, c.libusb ? KxLibusbDriverOps() : nullptr) << (c.value ? c.value : "unset");
+        const bool bound = c.system && systemHasOne;
+        EXPECT_EQ(InitKxLib(), bound ? 0u : KXLIB_ERR_USB_NOT_SUPPORTET_FROM_OS) << (c.value ? c.value : "unset");
+        EXPECT_EQ(KxState().usbDriver, bound ? KxSystemUsbDriver() : nullptr) << (c.value ? c.value : "unset");
         ASSERT_EQ(CloseKxLib(), 0u);
     }
 }
@@ -160,28 +164,62 @@ TEST_F(FrameTest, ConcurrentInitInitialisesOnce) {
 TEST_F(FrameTest, WaitingInitTakesOverWhenShutdownReleasesInitBusy) {
     KxSetUsbDriver(fake.Ops());
     std::atomic_ref<uint32_t>(KxState().initBusy).store(1);
-    auto waiter = std::async(std::launch::async, [] { return InitKxLib(); });
-    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    WatchedCall<uint32_t> waiter([] { return InitKxLib(); });
+    ASSERT_TRUE(waiter.WaitUntilAsleepOrReturned());
+    EXPECT_FALSE(waiter.Returned()) << "returned while initBusy was taken";
+    waiter.Releasing();
     std::atomic_ref<uint32_t>(KxState().initBusy).store(0);
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(waiter.get(), 0u);
+    EXPECT_EQ(waiter.Get(), 0u);
+    EXPECT_FALSE(waiter.ReturnedBeforeRelease());
     EXPECT_EQ(IsKxLibInit(), KXLIB_ERR_LIB_IS_INITIALIZED);
 }
 
-// Public operations wait for the library lock that another thread holds.
+// Public operations wait for the library lock that another thread holds:
+// each returns only after that thread has let the lock go.
 TEST_F(FrameTest, PublicOperationsRunUnderTheLibraryLock) {
     ASSERT_EQ(InitWithFakeDriver(), 0u);
     ListUsbSlot(0, KX_TAVO_IF_USB);
     LockHeldElsewhere<KxLibraryLock> held;
-    std::vector<std::future<uint32_t>> calls;
-    calls.push_back(std::async(std::launch::async, [] { return GetKxUsbDeviceHandle(0) != nullptr ? 0u : 1u; }));
-    calls.push_back(std::async(std::launch::async, [] { return GetKxDeviceTyp(GetKxUsbDeviceHandle(0)); }));
-    calls.push_back(std::async(std::launch::async, [] { return CloseAllKxDevices(); }));
-    for (auto& call : calls) EXPECT_EQ(call.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    const struct {
+        const char* what;
+        uint32_t (*call)();
+        uint32_t result;
+    } cases[] = {
+        {"GetKxUsbDeviceHandle", [] { return GetKxUsbDeviceHandle(0) != nullptr ? 0u : 1u; }, 0},
+        {"GetKxDeviceTyp", [] { return GetKxDeviceTyp(GetKxUsbDeviceHandle(0)); }, KX_TAVO_IF_USB},
+        {"CloseAllKxDevices", [] { return CloseAllKxDevices(); }, 0},
+    };
+    std::vector<std::unique_ptr<WatchedCall<uint32_t>>> calls;
+    for (const auto& c : cases) {
+        calls.push_back(std::make_unique<WatchedCall<uint32_t>>(c.call));
+        ASSERT_TRUE(calls.back()->WaitUntilAsleepOrReturned()) << c.what;
+        EXPECT_FALSE(calls.back()->Returned()) << c.what << " returned while the lock was held";
+    }
+    for (auto& call : calls) call->Releasing();
     held.Release();
-    EXPECT_EQ(calls[0].get(), 0u);
-    EXPECT_EQ(calls[1].get(), KX_TAVO_IF_USB);
-    EXPECT_EQ(calls[2].get(), 0u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i]->Get(), cases[i].result) << cases[i].what;
+        EXPECT_FALSE(calls[i]->ReturnedBeforeRelease()) << cases[i].what;
+    }
+}
+
+// The few readers of single words take no lock: they answer while another
+// thread holds the library lock.
+TEST_F(FrameTest, WordReadersAnswerWhileTheLibraryLockIsHeld) {
+    ASSERT_EQ(InitWithFakeDriver(), 0u);
+    LockHeldElsewhere<KxLibraryLock> held;
+    WatchedCall<uint32_t> call([] {
+        return IsKxLibInit() == KXLIB_ERR_LIB_IS_INITIALIZED && GetKxUsbDeviceCount() == 0 &&
+                       GetKxLibVersion() == 317u
+                   ? 0u
+                   : 1u;
+    });
+    ASSERT_TRUE(call.WaitUntilAsleepOrReturned());
+    EXPECT_TRUE(call.Returned()) << "waited for the library lock";
+    call.Releasing();
+    held.Release();
+    EXPECT_EQ(call.Get(), 0u);
+    EXPECT_TRUE(call.ReturnedBeforeRelease());
 }
 
 TEST_F(FrameTest, ValidateKxHandle) {

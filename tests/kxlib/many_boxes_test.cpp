@@ -15,12 +15,14 @@
 
 #include "CommandFixture.h"
 #include "GatedUsbDriver.h"
+#include "LinksHere.h"
+#include "WatchedCall.h"
 #include "kxlib/KxBoxLock.h"
 #include "kxlib/KxLib.h"
+#include "kxlib/KxLibState.h"
 #include "kxlib/platform/KxSleep.h"
 #include "sim/DemoBox.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
 #include "sim/VirtualRadioLink.h"
 
 namespace many_test {
@@ -87,24 +89,12 @@ Running Start(std::function<uint32_t()> call) {
     return {std::move(result), thread};
 }
 
-// Until the slot has `count` users: the commands have started and wait for its box.
-void WaitForUsers(KxDeviceHandle handle, uint32_t count) {
-    for (int i = 0; i < 30000; ++i) {
-        {
-            KxLibraryLock lock;
-            if (KxSlotUsers(*handle) >= count) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Gives the last one the moment it needs to reach the box lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
 // Two boxes directly on USB, a VU Vede Vazi with a box on sub-channel 3, and a
 // box on COM1.
 class ManyBoxesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KX_SKIP_WITHOUT_BOX_LINE();
         KxSetSleepHook(NoPause);
         boxA = BoxWithSerial(ProcessSerial(0));
         boxB = BoxWithSerial(ProcessSerial(1));
@@ -117,7 +107,7 @@ protected:
         pathA = driver.DevicePath(driver.AddDevice(UsbDeviceOf(boxA->Identity(), boxA)));
         driver.AddDevice(UsbDeviceOf(boxB->Identity(), boxB));
         pathL = driver.DevicePath(driver.AddDevice(UsbDeviceOf(linkIdentity, link)));
-        pty = std::make_unique<kxsim::VirtualBoxPty>(boxS);
+        pty = std::make_unique<testsys::BoxLine>(boxS);
         setenv("KXLIB_COM1", pty->SlavePath().c_str(), 1);
         StartLibrary();
     }
@@ -150,7 +140,7 @@ protected:
     GatedUsbDriver gate{driver.Ops()};
     std::shared_ptr<kxsim::VirtualBox> boxA, boxB, boxR, boxS;
     std::shared_ptr<kxsim::VirtualRadioLink> link;
-    std::unique_ptr<kxsim::VirtualBoxPty> pty;
+    std::unique_ptr<testsys::BoxLine> pty;
     std::string pathA, pathL;
     KxDeviceHandle a = nullptr, b = nullptr, r = nullptr, s = nullptr;
 };
@@ -201,12 +191,16 @@ TEST_F(ManyBoxesTest, CommandsToOneBoxTakeTurns) {
         gate.Close(c.path, 8);  // held in the middle of the download
         Running download = Start([&] { return Download(handle, image, "Turns"); });
         ASSERT_TRUE(gate.WaitUntilHeld());
-        Running read = Start([&] { return ReadMemory(handle); });
-        WaitForUsers(handle, 2);
+        frame_test::WatchedCall<uint32_t> read([&] { return ReadMemory(handle); });
+        ASSERT_TRUE(read.WaitUntilAsleepOrReturned());
+        EXPECT_FALSE(read.Returned()) << "returned while the download ran";
+        EXPECT_EQ(gate.HeldCount(), 1u) << "reached the box while the download held it";
+        read.Releasing();
         gate.Open();
         EXPECT_EQ(download.result.get(), 0u);
-        EXPECT_EQ(read.result.get(), 0u);
-        EXPECT_TRUE(TookTurns(gate.Requests(), c.path, download.thread, read.thread));
+        EXPECT_EQ(read.Get(), 0u);
+        EXPECT_FALSE(read.ReturnedBeforeRelease());
+        EXPECT_TRUE(TookTurns(gate.Requests(), c.path, download.thread, read.Thread()));
         EXPECT_EQ(c.box->PeekRange(kFlash2Start, image.size()), image);
     }
 }
@@ -233,13 +227,16 @@ TEST_F(ManyBoxesTest, ClosingWaitsForTheRunningDownload) {
         gate.Close(pathA, 8);
         Running download = Start([&] { return Download(a, image, "Whole"); });
         ASSERT_TRUE(gate.WaitUntilHeld());
-        Running close = Start(c.call);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(close.result.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        frame_test::WatchedCall<uint32_t> close(c.call);
+        ASSERT_TRUE(close.WaitUntilAsleepOrReturned());
+        EXPECT_FALSE(close.Returned()) << "returned while the download ran";
+        EXPECT_EQ(gate.HeldCount(), 1u) << "reached the box while the download held it";
+        close.Releasing();
         gate.Open();
         EXPECT_EQ(download.result.get(), 0u);
-        EXPECT_EQ(close.result.get(), c.result);
-        EXPECT_TRUE(TookTurns(gate.Requests(), pathA, download.thread, close.thread));
+        EXPECT_EQ(close.Get(), c.result);
+        EXPECT_FALSE(close.ReturnedBeforeRelease());
+        EXPECT_TRUE(TookTurns(gate.Requests(), pathA, download.thread, close.Thread()));
         EXPECT_EQ(boxA->PeekRange(kFlash2Start, image.size()), image);
         EXPECT_EQ(boxA->Program(kxsim::kFlash2).NameText(), "Whole");
     }
@@ -304,7 +301,7 @@ TEST_F(ManyBoxesTest, ProgressCallbackMayAskButStartsNothing) {
 TEST_F(ManyBoxesTest, SerialOpenHoldsNoOtherBox) {
     auto slow = BoxWithSerial(0x00051011);
     slow->AddFault(kxsim::BoxCommand::TavoProbe, kxsim::Fault::Delay(700));
-    kxsim::VirtualBoxPty slowPty(slow);
+    testsys::BoxLine slowPty(slow);
     setenv("KXLIB_COM2", slowPty.SlavePath().c_str(), 1);
     auto open = std::async(std::launch::async, [] {
         uint32_t error = 1;

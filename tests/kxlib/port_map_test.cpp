@@ -8,6 +8,7 @@
 
 #include "kxlib/KxLib.h"
 #include "kxlib/platform/KxPortMap.h"
+#include "TestSystem.h"
 #include "tests/TempDir.h"
 
 namespace {
@@ -66,6 +67,7 @@ TEST_F(PortMap, VariableThenUserFileThenSystemFileThenDefault) {
                                dir.Write("system", "COM1=/dev/system1\nCOM2=/dev/system2\nCOM3=/dev/system3\n")};
     setenv("KXLIB_COM1", "/dev/variable1", 1);
     setenv("KXLIB_COM2", "", 1);  // empty counts as unset
+    const std::string systemDefault = KxDefaultPortPath(4);
     const struct {
         uint32_t port;
         const char* path;
@@ -74,7 +76,7 @@ TEST_F(PortMap, VariableThenUserFileThenSystemFileThenDefault) {
         {1, "/dev/variable1", KxPortSource::Variable},
         {2, "/dev/user2", KxPortSource::UserFile},
         {3, "/dev/system3", KxPortSource::SystemFile},
-        {4, "/dev/ttyS3", KxPortSource::Default},
+        {4, systemDefault.c_str(), KxPortSource::Default},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -85,9 +87,10 @@ TEST_F(PortMap, VariableThenUserFileThenSystemFileThenDefault) {
 }
 
 TEST_F(PortMap, PublicFunctionReportsPathAndSource) {
-    ScopedVariable home("HOME", dir.Path("home").c_str());
-    std::filesystem::create_directories(dir.Path("home/.config/kxlib"));
-    dir.Write("home/.config/kxlib/ports", "COM2=/dev/serial/by-id/usb-box\n");
+    ScopedVariable home(testsys::kUserFolderVariable, dir.Path("home").c_str());
+    const std::string userFile = std::string("home/") + testsys::kUserPortsFileBelow;
+    std::filesystem::create_directories(std::filesystem::path(dir.Path(userFile)).parent_path());
+    dir.Write(userFile, "COM2=/dev/serial/by-id/usb-box\n");
     setenv("KXLIB_COM1", "/dev/pts/77", 1);
 
     char path[64];

@@ -207,6 +207,7 @@ TEST_F(UsbChangeTest, PresenceOfWhatIsNoUsbDevice) {
 }
 
 TEST(UsbPresenceOfASerialBox, IsNotAsked) {
+    KX_SKIP_WITHOUT_BOX_LINE();
     cmdtest::BoxConnection connection;
     connection.Open(cmdtest::Link::Serial, cmdtest::MakeTestBox());
     EXPECT_EQ(GetKxUsbDevicePresent(connection.handle), KXLIB_ERR_DEVICE_NOT_SUPPORTET);

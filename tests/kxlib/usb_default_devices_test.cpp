@@ -1,12 +1,10 @@
-// The default device set of the simulated driver, and the driver module that
-// InitKxLib loads beside libkxlib.so when KXLIB_USB_DRIVER is "sim"; "none"
-// gives no USB support.
+// The default device set of the simulated driver.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kxlib/KxUsbLink.h"
@@ -16,30 +14,6 @@
 #include "sim/SimUsbDefaultDevices.h"
 
 namespace {
-
-std::string RunHelper(const std::string& arguments) {
-    const std::string command = arguments + " " + KX_USB_OPEN_HELPER + " --list";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
-TEST(UsbDriverModule, ProgramFindsTheDefaultDevicesBesideTheLibrary) {
-    EXPECT_EQ(RunHelper("env KXLIB_USB_DRIVER=sim"),
-              "00000000 00000000 5\n"
-              "60|Tavo Interface|12AB34CD|1.58.0.03\n"
-              "90|Tavo I/O-Extension|12AB0090|1.58.0.03\n"
-              "110|Tavo VU Vede Vazi|00A1B2C3|0.50.0.01\n"
-              "80|Tavo Interface (RF:3)|12AB0303|1.58.0.03\n"
-              "80|Tavo Interface (RF:5)|12AB0505|1.58.0.03\n");
-    EXPECT_EQ(RunHelper("env KXLIB_USB_DRIVER=none"), "E0001107 E000128B 0\n");
-}
 
 // Reads the name of the Flash 1 program of an open direct device.
 std::string ProgramName(KxDeviceHandle handle) {

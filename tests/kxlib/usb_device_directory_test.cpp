@@ -10,7 +10,7 @@
 
 #include "kxlib/UsbLibFixture.h"
 #include "sim/SimUsbDirectory.h"
-#include "tests/ChildProcess.h"
+#include "ChildProcess.h"
 #include "tests/TempDir.h"
 
 namespace {

@@ -136,12 +136,21 @@ TEST_F(UsbDiscoveryTest, MissingStringDescriptorLeavesTheLaterFieldsEmpty) {
 TEST_F(UsbDiscoveryTest, UnopenableDeviceIsLeftOutAndARefusedOneCountedApart) {
     auto refused = BoxDevice("Tavo Interface", ProcessSerial(0));
     refused.openable = false;  // the simulated driver answers "access denied"
+    refused.deviceDescriptor[10] = 0x42;  // product id 0x0042: the user is told which device it is
     const size_t first = driver.AddDevice(refused);
     driver.AddDevice(BoxDevice("Tavo Interface", ProcessSerial(1)));
     driver.AddDevice(BoxDevice("Tavo I/O-Extension", ProcessSerial(2)));
     StartAndList();
     ASSERT_EQ(GetKxUsbDeviceCount(), 2u);
     EXPECT_EQ(GetKxUsbRefusedCount(), 1u);
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    EXPECT_EQ(GetKxUsbRefusedIds(0, &vendor, &product), 0u);
+    EXPECT_EQ(vendor * 0x10000u + product, 0x4B580042u);
+    EXPECT_EQ(GetKxUsbRefusedIds(1, &vendor, &product), KXLIB_ERR_WRONG_DEVICE_NUMBER);
+    EXPECT_EQ(GetKxUsbRefusedIds(0, nullptr, &product), KXLIB_ERR_INVALID_PARAM);
+    EXPECT_EQ(GetKxUsbDeviceIds(GetKxUsbDeviceHandle(1), &vendor, &product), 0u);
+    EXPECT_EQ(vendor * 0x10000u + product, 0x4B580001u);
     const struct {
         const char* name;
         uint32_t serial;

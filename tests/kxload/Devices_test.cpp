@@ -6,7 +6,7 @@
 
 #include "kxlib/KxLib.h"
 #include "sim/SimUsbDefaultDevices.h"
-#include "tests/kxlib/RawPty.h"
+#include "tests/kxlib/posix/RawPty.h"
 #include "tests/kxload/KxloadRun.h"
 
 namespace {
@@ -262,8 +262,12 @@ TEST_F(KxloadDevices, EachCommandHasItsOwnHelp) {
         {{"info", "--help"}, {"usage: kxload info -d DEV [--json]\n", "  -d, --device DEV  ", "kxload info -d COM1"}},
         {{"download", "x.hex", "--help", "-d", "COM1"},
          {"usage: kxload download -d DEV FILE [--name TEXT] [--autostart] [--block flash1|flash2|ram] [--verify] "
-          "[--json] [--quiet]\n",
+          "[--all] [--only com|usb|rf] [--log FILE] [--json] [--quiet]\n",
           "arguments:\n  FILE  ", "  --verify  ", "  -q, --quiet  ", "kxload download counter.hex -d COM1"}},
+        {{"station", "--help"},
+         {"usage: kxload station FILE [--name TEXT] [--autostart] [--block flash1|flash2|ram] [--verify] "
+          "[--only com|usb|rf] [--log FILE] [--json] [--quiet]\n",
+          "  --log FILE  ", "kxload station firmware.hex"}},
         {{"start", "--help"}, {"usage: kxload start -d DEV flash1|flash2|ram [--json]\n", "  flash1|flash2|ram  "}},
         {{"stop", "--help"}, {"usage: kxload stop -d DEV [--json]\n"}},
         {{"read", "--help"}, {"usage: kxload read -d DEV ADDR [--json]\n", "  ADDR  "}},

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "sim/DemoBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/TempDir.h"
 
 extern char** environ;
@@ -67,8 +67,10 @@ struct Started {
 // Checks files of kxload --json output with tests/kxload/check_json.py: one
 // line of valid UTF-8, strict JSON, and the documented schema.  Returns ""
 // when all pass, else what the checker says.
-inline std::string JsonFaults(const std::vector<std::string>& paths) {
+// With `log`, each file is a --log file: every line a whole log line.
+inline std::string JsonFaults(const std::vector<std::string>& paths, bool log = false) {
     std::string command = std::string("/usr/bin/python3 '") + KXLOAD_JSON_CHECK + "' '" + KXLOAD_SCHEMA + "'";
+    if (log) command += " --log";
     for (const std::string& path : paths) command += " '" + path + "'";
     command += " 2>&1";
     std::string output;

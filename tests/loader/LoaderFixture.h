@@ -20,7 +20,7 @@
 #include "loader/RecordingView.h"
 #include "sim/SimUsbDriver.h"
 #include "sim/VirtualBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/ProcessSerial.h"
 
 namespace loadertest {
@@ -69,6 +69,13 @@ inline std::string HexRecord(uint8_t type, uint16_t offset, const std::vector<ui
     return line + "\r\n";
 }
 
+// The bytes of such an image: 0, 1, 2 ...
+inline std::vector<uint8_t> HexImageBytes(uint32_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
 // An image of `size` bytes (values 0, 1, 2 ...) from `address` on, in data
 // records of up to 16 bytes, with the extended linear addresses it needs.
 inline std::string HexImageText(uint32_t address, uint32_t size) {
@@ -106,6 +113,15 @@ inline kxsim::SimUsbIdentity UsbIdentity(const std::string& deviceName, const st
 // share one.  The box behind still answers the identification with its own.
 inline kxsim::SimUsbIdentity OwnUsbIdentity(const std::string& deviceName, uint32_t firmwareVersion) {
     return UsbIdentity(deviceName, usbtest::SerialText(usbtest::ProcessSerial()), firmwareVersion);
+}
+
+// The display of a dialog without a device.
+inline void ExpectNoDeviceShown(const RecordingView& view) {
+    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "--- ");
+    EXPECT_EQ(view.Text(ctl::SerialNumberText), "---");
+    EXPECT_EQ(view.Text(ctl::FirmwareText), "---  ");
+    EXPECT_FALSE(view.Enabled(ctl::MemoryBlocksGroup));
+    EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
 }
 
 class LoaderTest : public testing::Test {

@@ -18,15 +18,6 @@ const std::string kFirmwareTooOld =
     "\nBitte f\xFChren Sie einen Firmwareupdate durch.\n\nERROR\nThe Interface Firmware is too old for the C-Download!" +
     std::string(34, ' ') + "\nPlease install Firmware 01.58.00.03 or newer";
 
-// The display of a dialog without a device.
-void ExpectNoDeviceShown(const RecordingView& view) {
-    EXPECT_EQ(view.Text(ctl::DeviceTypeText), "--- ");
-    EXPECT_EQ(view.Text(ctl::SerialNumberText), "---");
-    EXPECT_EQ(view.Text(ctl::FirmwareText), "---  ");
-    EXPECT_FALSE(view.Enabled(ctl::MemoryBlocksGroup));
-    EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
-}
-
 using ConnectComm = LoaderTest;
 
 TEST_F(ConnectComm, AcceptsATavoInterfaceAndShowsIt) {
@@ -133,7 +124,9 @@ TEST_F(OnOffline, ClosesTheDeviceAndClearsTheDisplay) {
 
 using ScanUsb = LoaderTest;
 
-TEST_F(ScanUsb, ListsEveryDeviceWithItsNameSerialAndFirmware) {
+// "Scan USB" formerly left the radio group as it was; it now checks USB, as
+// the "USB" button does.
+TEST_F(ScanUsb, ListsEveryDeviceWithItsNameSerialAndFirmwareAndChecksUsbInsteadOfLeavingTheRadios) {
     AddUsbBox(box, UsbIdentity("Tavo Interface", "12AB34CD", 0x013A0003));
     AddUsbBox(std::make_shared<kxsim::VirtualBox>(), UsbIdentity("Tavo I/O-Extension", "00000042", 0x02000001));
     StartDialog();
@@ -149,7 +142,7 @@ TEST_F(ScanUsb, ListsEveryDeviceWithItsNameSerialAndFirmware) {
     EXPECT_EQ(view.ListLines()[1].data, 1u);
     EXPECT_TRUE(view.Enabled(ctl::DeviceList));
     EXPECT_EQ(view.ListGetCurSel(), -1);
-    EXPECT_EQ(view.CheckedRadio(), 0) << "\"Scan USB\" leaves the radio group as it was";
+    EXPECT_EQ(view.CheckedRadio(), 5);
 }
 
 TEST_F(ScanUsb, IndentsInterfacesReachedOverRadio) {
@@ -230,7 +223,10 @@ TEST_F(ScanUsb, WithoutDevicesSaysSoInTheDisabledList) {
 
 // Formerly the closed device's data stayed on screen with the panels enabled,
 // and every action reported an unknown handle.
-TEST_F(ScanUsb, ClosesAConnectedDeviceAndShowsNoDeviceUntilALineIsChosen) {
+// Formerly "Scan USB" left the COM button checked although it had closed that
+// box: now USB is checked, the way a line of the list is then chosen, as the
+// "USB" button itself does.
+TEST_F(ScanUsb, ClosesAConnectedDeviceShowsNoDeviceUntilALineIsChosenAndChecksUsbNotTheClosedCom) {
     kxsim::BoxIdentity onUsb = kxsim::DemoIdentity();
     onUsb.serialNumbers[0] = 0x42;
     AddUsbBox(std::make_shared<kxsim::VirtualBox>(onUsb), OwnUsbIdentity("Tavo Interface", 0x013A0003));
@@ -245,7 +241,7 @@ TEST_F(ScanUsb, ClosesAConnectedDeviceAndShowsNoDeviceUntilALineIsChosen) {
         EXPECT_FALSE(view.Enabled(id)) << id;
     EXPECT_EQ(view.Text(ctl::WriteData), "kept");
     EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
-    EXPECT_EQ(view.CheckedRadio(), 1) << "\"Scan USB\" leaves the radio group as it was";
+    EXPECT_EQ(view.CheckedRadio(), 5);
 
     SelectLine(0);
     EXPECT_TRUE(view.messages.empty());

@@ -41,12 +41,16 @@ protected:
     HexFile file{HexImageText(0x10000, kBlocks * 128 - 5)};
 };
 
-TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalAndTheDownloadButtonIsCancel) {
+TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalTheDownloadButtonIsCancelAndNameAndAutostartAreLocked) {
     AtBlock(3, [&] {
         EXPECT_EQ(view.Text(ctl::DownloadStatus), "Wait... ");
         EXPECT_EQ(view.Text(ctl::DownloadFile), "Cancel");
         EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
         EXPECT_FALSE(view.Enabled(ctl::ReadHexFile));
+        // Formerly the name and Autostart took input while the download ran.
+        EXPECT_FALSE(view.Enabled(ctl::DownloadName));
+        EXPECT_FALSE(view.Enabled(ctl::NameLabel));
+        EXPECT_FALSE(view.Enabled(ctl::Autostart));
         EXPECT_TRUE(view.Visible(ctl::DownloadProgress));
         EXPECT_TRUE(view.Visible(ctl::DownloadRate));
         EXPECT_EQ(view.Text(ctl::DownloadProgress), "3 of 20 blocks (15%)");
@@ -70,6 +74,7 @@ TEST_F(DownloadUnderWay, ShowsBlocksDoneOfTotalAndTheDownloadButtonIsCancel) {
     EXPECT_EQ(view.Text(ctl::DownloadFile), "Download File");
     EXPECT_FALSE(view.Visible(ctl::DownloadProgress));
     EXPECT_FALSE(view.Visible(ctl::DownloadRate));
+    for (int id : {ctl::DownloadName, ctl::NameLabel, ctl::Autostart}) EXPECT_TRUE(view.Enabled(id)) << id;
     EXPECT_TRUE(BoxHoldsTheProgram());
     EXPECT_EQ(view.Text(ctl::ProgramName[0]), "Under way");
 }
@@ -102,6 +107,31 @@ TEST_F(DownloadUnderWay, CancelAnsweredNoGoesOn) {
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
     EXPECT_TRUE(BoxHoldsTheProgram());
+}
+
+// Formerly the question outlived the download: "Download ok... " stood under
+// it, and Yes then did nothing.
+TEST_F(DownloadUnderWay, TheStopQuestionGoesByItselfWhenTheDownloadEndsFirst) {
+    view.holdWork = true;
+    Click(ctl::DownloadFile);
+    ASSERT_TRUE(view.WorkHeld());
+    view.yesNoAnswers = {true};
+    std::string statusUnderTheQuestion;
+    view.onQuestion = [&](const std::string&) {
+        view.FinishWork();  // the download ends while the question is open
+        statusUnderTheQuestion = view.Text(ctl::DownloadStatus);
+    };
+    Click(ctl::DownloadFile);  // Cancel
+
+    EXPECT_EQ(view.questions, std::vector<std::string>{kAskStop});
+    EXPECT_EQ(view.withdrawnQuestions, 1);
+    EXPECT_EQ(view.yesNoAnswers.size(), 1u) << "the withdrawn question took no answer";
+    EXPECT_EQ(statusUnderTheQuestion, "Download ok... ");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(BoxHoldsTheProgram());
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
+    EXPECT_FALSE(dialog->Busy());
+    EXPECT_FALSE(dialog->HasEnded());
 }
 
 struct EndCase {
@@ -139,6 +169,28 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"CloseNo", &KxLoaderDlg::OnCancel, false, DialogEnd::Running},
                     EndCase{"ExitYes", &KxLoaderDlg::OnExit, true, DialogEnd::Confirmed},
                     EndCase{"ExitNo", &KxLoaderDlg::OnExit, false, DialogEnd::Running}),
+    [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// Closing the window during a download asks first; when the download ends
+// while that question is open, nothing is left to stop and the window ends.
+class EndWhenTheDownloadFinishesUnderTheQuestion : public EndDuringDownload {};
+
+TEST_P(EndWhenTheDownloadFinishesUnderTheQuestion, WithdrawsItAndEnds) {
+    view.holdWork = true;
+    Click(ctl::DownloadFile);
+    view.yesNoAnswers = {GetParam().yes};
+    view.onQuestion = [&](const std::string&) { view.FinishWork(); };
+    ((*dialog).*GetParam().end)();
+    EXPECT_EQ(view.withdrawnQuestions, 1);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(BoxHoldsTheProgram());
+    EXPECT_EQ(dialog->EndReason(), GetParam().how);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndWhenTheDownloadFinishesUnderTheQuestion,
+    testing::Values(EndCase{"Close", &KxLoaderDlg::OnCancel, true, DialogEnd::Cancelled},
+                    EndCase{"Exit", &KxLoaderDlg::OnExit, true, DialogEnd::Confirmed}),
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(DownloadFigures, TextsForTheBarAndTheRateLine) {

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <map>
+
+#include "loader/SystemErrorTexts.h"
 
 namespace loadertest {
 namespace {
@@ -26,14 +30,19 @@ protected:
     }
 };
 
-TEST_F(DownloadFlow, ReadingAFileShowsItsRangeSizeAndBlock) {
+// The zeros that start a read formerly came when the file dialog opened, so a
+// cancel lost the loaded file: now they come once a file was chosen.
+TEST_F(DownloadFlow, ReadingAFileShowsZerosOnceChosenThenItsRangeSizeAndBlock) {
     HexFile file(HexImageText(0x10000, 300));
     std::vector<std::string> atChoice;
     view.onChooseOpenFile = [&] {
         atChoice = {view.Text(ctl::MinAddress), view.Text(ctl::MaxAddress), view.Text(ctl::Size)};
     };
-    std::string pathWhileReading;
-    view.onRedraw = [&] { pathWhileReading = view.Text(ctl::HexFilePath); };
+    std::vector<std::string> whileReading;
+    view.onRedraw = [&] {
+        whileReading = {view.Text(ctl::HexFilePath), view.Text(ctl::MinAddress), view.Text(ctl::MaxAddress),
+                        view.Text(ctl::Size)};
+    };
     ReadFile(file);
 
     EXPECT_TRUE(view.messages.empty());
@@ -41,8 +50,9 @@ TEST_F(DownloadFlow, ReadingAFileShowsItsRangeSizeAndBlock) {
     EXPECT_EQ(view.fileDialogCalls[0].title, "Select Tavo-Interface Downloadfile");
     EXPECT_EQ(view.fileDialogCalls[0].filterDescription, "Tavo-Downloadfile *.hex");
     EXPECT_EQ(view.fileDialogCalls[0].filterPattern, "*.hex;*.ihx") << "formerly *.hex alone";
-    EXPECT_EQ(atChoice, (std::vector<std::string>{"       0", "       0", "0"}));
-    EXPECT_EQ(pathWhileReading, file.Path()) << "the path is on screen during the read";
+    EXPECT_EQ(atChoice, (std::vector<std::string>{"", "", ""})) << "nothing changes before a file is chosen";
+    EXPECT_EQ(whileReading, (std::vector<std::string>{file.Path(), "       0", "       0", "0"}))
+        << "the path and the zeros are on screen during the read";
 
     EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
     EXPECT_EQ(view.Text(ctl::MinAddress), "10000h");
@@ -70,27 +80,62 @@ TEST_F(DownloadFlow, SizeIsTheSpanOfTheImageGapsIncluded) {
     EXPECT_TRUE(view.Enabled(ctl::DownloadFile));
 }
 
-// Formerly the old file's path stayed on screen and "Download File" stayed
-// enabled, doing nothing when clicked; and the empty image read showed
-// "ffffffffh", "0h" and a size of 2.
-TEST_F(DownloadFlow, CancellingClearsTheImageAndItsPathAndDisablesDownload) {
+// Formerly a cancel threw the loaded file away: it emptied the path, showed
+// "ffffffffh", "0h", size 2 and "Wrong START address!" and greyed "Download
+// File".  Now the panel stays as it was and the image still goes.
+TEST_F(DownloadFlow, CancellingTheFileDialogKeepsTheLoadedImageInsteadOfClearingIt) {
     HexFile file(HexImageText(0x10000, 32));
     ReadFile(file);
+    view.TypeText(ctl::DownloadName, "Kept");
+    std::map<int, std::pair<std::string, bool>> before;
+    for (int id : panels::All) before[id] = {view.Text(id), view.Enabled(id)};
+
     Click(ctl::ReadHexFile);  // no answer scripted: the user cancels
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_EQ(view.Text(ctl::HexFilePath), "");
-    EXPECT_EQ(view.Text(ctl::MinAddress), "       0");
-    EXPECT_EQ(view.Text(ctl::MaxAddress), "       0");
-    EXPECT_EQ(view.Text(ctl::Size), "0");
-    EXPECT_EQ(view.Text(ctl::FitMessage), " ");
-    for (int id : {ctl::DownloadFile, ctl::DownloadName, ctl::NameLabel, ctl::Autostart})
-        EXPECT_FALSE(view.Enabled(id)) << id;
-    EXPECT_EQ(dialog->State().image.downloadReady, 0);
+    for (int id : panels::All) EXPECT_EQ((std::pair{view.Text(id), view.Enabled(id)}), before[id]) << id;
+    EXPECT_EQ(view.Text(ctl::HexFilePath), file.Path());
+    EXPECT_EQ(view.Text(ctl::FitMessage), "Program for FLASH-1 Memory");
+    EXPECT_EQ(dialog->State().image.downloadReady, 1);
 
-    dialog->DownloadFile();  // as if it were clicked: nothing
+    Click(ctl::DownloadFile);
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_FALSE(BoxSawADownload());
-    EXPECT_EQ(view.Text(ctl::DownloadStatus), " ");
+    EXPECT_EQ(view.Text(ctl::DownloadStatus), "Download ok... ");
+    EXPECT_EQ(box->PeekRange(0x10000, 32), HexImageBytes(32));
+    EXPECT_EQ(view.Text(ctl::ProgramName[0]), "Kept");
+}
+
+// Formerly two boxes: "KxLoaderDlg/2064 - FEHLER beim \xD6ffnen der Datei: 2",
+// then "Fehler bei der Speicherverwaltung - ung\xFCltiger Zeiger", which was
+// false.  Now one, with the system's reason and the file.
+TEST_F(DownloadFlow, AFileThatCannotBeTakenInGivesOneMessageWithItsReasonAndName) {
+    const std::string missing = std::filesystem::temp_directory_path() / "kxloader-no-such-file.hex";
+    const std::string folder = std::filesystem::temp_directory_path();
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {missing, "FEHLER\nDie Datei kann nicht ge\xF6" "ffnet werden: Datei oder Verzeichnis nicht gefunden\n\n"
+                  "ERROR\nThe file cannot be opened: No such file or directory\n\n" + missing},
+        {folder, "FEHLER\nDie Datei kann nicht gelesen werden: Ist ein Verzeichnis\n\n"
+                 "ERROR\nThe file cannot be read: Is a directory\n\n" + folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        view.fileAnswers.push_back(c.path);
+        Click(ctl::ReadHexFile);
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(view.Text(ctl::HexFilePath), c.path);
+        EXPECT_EQ(dialog->State().image.downloadReady, 0);
+        EXPECT_FALSE(view.Enabled(ctl::DownloadFile));
+    }
+}
+
+TEST(SystemErrorTexts, NameTheReasonInGermanAndEnglishAndNumberAnyOther) {
+    EXPECT_EQ(SystemErrorTextOf(EACCES).german, "Keine Berechtigung");
+    EXPECT_EQ(SystemErrorTextOf(EACCES).english, "Permission denied");
+    EXPECT_EQ(SystemErrorTextOf(12345).german, "Systemfehler 12345");
+    EXPECT_EQ(SystemErrorTextOf(12345).english, "System error 12345");
 }
 
 // Formerly a file with only its end record read as an image of size 2 at
@@ -208,11 +253,7 @@ TEST_F(DownloadFlow, ASuccessfulDownloadShowsTheNewProgram) {
     const kxsim::ProgramSlot slot = box->Program(kxsim::kFlash1);
     ASSERT_TRUE(slot.present);
     EXPECT_EQ(slot.mode, 1) << "stored only";
-    EXPECT_EQ(box->PeekRange(0x10000, 300), [] {
-        std::vector<uint8_t> bytes(300);
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-        return bytes;
-    }());
+    EXPECT_EQ(box->PeekRange(0x10000, 300), HexImageBytes(300));
     // The image stays ready: the same file can go again.
     EXPECT_EQ(dialog->State().image.downloadReady, 1);
     EXPECT_TRUE(view.Enabled(ctl::DownloadFile));

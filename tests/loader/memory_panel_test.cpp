@@ -1,6 +1,8 @@
 // The memory read/write panel against the box.
 #include "LoaderFixture.h"
 
+#include "loader/FormatText.h"
+
 namespace loadertest {
 namespace {
 
@@ -90,6 +92,64 @@ TEST_F(MemoryPanel, DataThatIsNoByteValueIsRefusedAndWritesNothing) {
     }
 }
 
+// Formerly every character that was no hex digit was skipped: Daten "ZZ"
+// wrote 00, Adresse "xyz" read address 0 and "9z0" read row 090; an empty
+// write field wrote 00 or wrote to address 0.
+TEST_F(MemoryPanel, AFieldThatHoldsNoHexNumberIsRefusedAndNothingIsReadOrWritten) {
+    const std::string notANumber =
+        "FEHLER\n%s: \"%s\" ist keine Hexadezimalzahl.\n\nERROR\n%s: \"%s\" is not a hexadecimal number.";
+    auto refusal = [&](const char* german, const char* english, const std::string& typed) {
+        return FormatText(notANumber.c_str(), german, typed.c_str(), english, typed.c_str());
+    };
+    auto emptyRefusal = [](const char* german, const char* english) {
+        return std::string("FEHLER\n") + german + ": bitte eine Hexadezimalzahl eingeben.\n\nERROR\n" + english +
+               ": please enter a hexadecimal number.";
+    };
+    struct Case {
+        const char* readAddress;  // null: a write
+        const char* writeAddress;
+        const char* writeData;
+        std::string message;
+    };
+    const std::string longText(40, 'z');
+    const Case cases[] = {
+        {"xyz", nullptr, nullptr, refusal("Adresse", "Address", "xyz")},
+        {"9z0", nullptr, nullptr, refusal("Adresse", "Address", "9z0")},
+        {"-5", nullptr, nullptr, refusal("Adresse", "Address", "-5")},
+        {"0x", nullptr, nullptr, refusal("Adresse", "Address", "0x")},
+        {"12--", nullptr, nullptr, refusal("Adresse", "Address", "12--")},
+        {longText.c_str(), nullptr, nullptr, refusal("Adresse", "Address", std::string(32, 'z') + "...")},
+        {nullptr, "90001", "ZZ", refusal("Daten", "Data", "ZZ")},
+        {nullptr, "9000g", "01", refusal("Adresse", "Address", "9000g")},
+        {nullptr, "90001", "", emptyRefusal("Daten", "Data")},
+        {nullptr, "  ", "01", emptyRefusal("Adresse", "Address")},
+    };
+    box->Poke(0x90001, 0x01);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readAddress ? c.readAddress : std::string(c.writeAddress) + " / " + c.writeData);
+        box->ClearRecords();
+        if (c.readAddress) {
+            Read(c.readAddress);
+        } else {
+            Write(c.writeAddress, c.writeData);
+        }
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+        for (kxsim::BoxCommand command : box->CommandLog()) {
+            EXPECT_NE(command, kxsim::BoxCommand::ReadMemory);
+            EXPECT_NE(command, kxsim::BoxCommand::WriteMemory);
+        }
+        EXPECT_EQ(view.Text(ctl::ReadRowAddress), " ") << "the grid shows nothing read";
+    }
+    EXPECT_EQ(box->Peek(0x90001), 0x01);
+    EXPECT_EQ(box->Peek(0), 0x00);
+}
+
+TEST_F(MemoryPanel, AnEmptyReadAddressStillReadsFromZero) {
+    Read("   ");
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.Text(ctl::ReadRowAddress), "00000:");
+}
+
 TEST_F(MemoryPanel, AMistypedNineDigitAddressWritesNothing) {
     box->Poke(0, 0x11);
     Write("ABCDEF012", "22");
@@ -110,6 +170,7 @@ TEST_F(MemoryPanel, WithoutADeviceTheButtonsAreDisabledAndTheOperationsReportThe
     EXPECT_FALSE(view.Enabled(ctl::Write));
     dialog->ReadMemoryRow();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("GetKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});
+    view.TypeText(ctl::WriteAddress, "1240");
     view.TypeText(ctl::WriteData, "1");
     dialog->WriteMemoryByte();
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{Report("WriteKxMemoryData", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)});

@@ -1,6 +1,7 @@
-// The memory panel's lenient hexadecimal converter.
+// The memory panel's lenient hexadecimal converter, and what it takes at all.
 #include <gtest/gtest.h>
 
+#include "loader/HexInput.h"
 #include "loader/KxLoaderDlg.h"
 
 namespace {
@@ -34,5 +35,39 @@ INSTANTIATE_TEST_SUITE_P(
         // the box accepts (formerly 0, a valid address).
         HexCase{"ABCDEF012", KxLoaderDlg::kHexNumberTooLong}, HexCase{"100000000", KxLoaderDlg::kHexNumberTooLong},
         HexCase{"0x1 2345 6789", KxLoaderDlg::kHexNumberTooLong}));
+
+
+// Which typed texts the panel takes as numbers at all.
+struct InputCase {
+    const char* text;
+    HexInput kind;
+};
+
+class CheckHexInputTest : public testing::TestWithParam<InputCase> {};
+
+TEST_P(CheckHexInputTest, TakesDigitsInGroupsWithTheirPrefixAndSuffixOnly) {
+    EXPECT_EQ(CheckHexInput(GetParam().text), GetParam().kind) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CheckHexInputTest,
+    testing::Values(
+        // Numbers as the panel always read them, blanks around them aside.
+        InputCase{"1F", HexInput::Number}, InputCase{"0x1F", HexInput::Number}, InputCase{"0X1f", HexInput::Number},
+        InputCase{"1Fh", HexInput::Number}, InputCase{"0x1FH", HexInput::Number}, InputCase{"12 34", HexInput::Number},
+        InputCase{"12-34", HexInput::Number}, InputCase{" \t0x1238 ", HexInput::Number},
+        InputCase{"000012345", HexInput::Number}, InputCase{"0", HexInput::Number}, InputCase{"0h", HexInput::Number},
+        InputCase{"ABCDEF012", HexInput::Number},  // a number; too long for an address of the box
+        // Nothing typed.
+        InputCase{"", HexInput::Empty}, InputCase{"  \t ", HexInput::Empty},
+        // Anything else.
+        InputCase{"ZZ", HexInput::NotANumber}, InputCase{"xyz", HexInput::NotANumber},
+        InputCase{"9z0", HexInput::NotANumber}, InputCase{"G1H2", HexInput::NotANumber},
+        InputCase{"\xC4" "1", HexInput::NotANumber}, InputCase{"-5", HexInput::NotANumber},
+        InputCase{"5-", HexInput::NotANumber}, InputCase{"0x", HexInput::NotANumber},
+        InputCase{"h", HexInput::NotANumber}, InputCase{"0xh", HexInput::NotANumber},
+        InputCase{"x12", HexInput::NotANumber}, InputCase{"0x 12", HexInput::NotANumber},
+        InputCase{"12h34", HexInput::NotANumber}, InputCase{"1.5", HexInput::NotANumber},
+        InputCase{"12\n34", HexInput::NotANumber}));
 
 }  // namespace

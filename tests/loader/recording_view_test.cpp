@@ -43,7 +43,9 @@ TEST(RecordingView, ExchangesAllBoundFieldsAndKeepsTheEightyCharacterRule) {
     view.CheckRadio(ctl::Usb);
     view.TypeText(ctl::ReadAddress, "0x1238");
     view.TypeText(ctl::DownloadName, std::string(90, 'n'));  // the field takes 80
+    view.TypeText(ctl::ProgramName[1], "typed");             // read-only: takes nothing
     ASSERT_TRUE(view.ExchangeData(true));
+    EXPECT_EQ(fields.programName[1], "P2");
     EXPECT_EQ(fields.connectionChoice, 5);
     EXPECT_EQ(fields.readAddressText, "0x1238");
     EXPECT_EQ(fields.downloadName, std::string(80, 'n'));

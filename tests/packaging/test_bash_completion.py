@@ -11,7 +11,7 @@ import pytest
 
 KXLOAD = os.environ.get("KXLOAD", "/usr/bin/kxload")
 COMPLETION = os.environ.get("KXLOAD_COMPLETION", "/usr/share/bash-completion/completions/kxload")
-COMMANDS = {"ports", "list", "info", "download", "start", "stop", "read", "write", "check"}
+COMMANDS = {"ports", "list", "info", "download", "station", "start", "stop", "read", "write", "check", "udev-rule"}
 
 
 @pytest.fixture

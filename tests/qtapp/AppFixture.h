@@ -12,15 +12,19 @@
 #include "sim/DemoBox.h"
 #include "sim/VirtualRadioLink.h"
 #include "sim/SimUsbDriver.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 #include "tests/ProcessSerial.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -101,7 +105,8 @@ protected:
     // Every text the window shows now is whole: no label cuts its text.
     void ExpectTextsWhole() {
         for (auto* label : app.View().findChildren<QLabel*>()) {
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(ui::WithoutMnemonic(label->text())),
+                      label->contentsRect().width())
                 << "cut: \"" << label->text().toStdString() << "\"";
         }
     }
@@ -110,12 +115,13 @@ protected:
         Settle();
     }
     void Retype(int id, const QString& text) { ui::Retype(Control(id), text); }
-    // What a control shows, in Unicode.
+    // What a control shows, in Unicode, as the user reads it.
     QString Shown(int id) {
         QWidget* widget = Control(id);
-        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+        if (auto* label = qobject_cast<QLabel*>(widget)) return ui::WithoutMnemonic(label->text());
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return ui::WithoutMnemonic(button->text());
         return {};
     }
     bool Checked(int id) { return qobject_cast<QAbstractButton*>(Control(id))->isChecked(); }
@@ -132,6 +138,16 @@ protected:
     kxsim::VirtualBoxPty comBox{box};
     kxsim::SimUsbDriver usbDriver;
     UsbBoxes usbBoxes{usbDriver};
+    // Drags a file over the window and drops it; true when the window took it.
+    static bool DropFile(QtLoaderView& view, const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        return ui::Drop(&view, data);
+    }
+
     ScriptedDialogs dialogs;
-    KxLoaderApp app{QApplication::font()};
+    // What the window remembers goes to a file of this test.
+    QTemporaryDir settingsDir;
+    QString SettingsFile() const { return settingsDir.filePath(QStringLiteral("kxloader.ini")); }
+    KxLoaderApp app{QApplication::font(), std::make_unique<LoaderSettings>(SettingsFile())};
 };

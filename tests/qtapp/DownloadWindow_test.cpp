@@ -28,9 +28,8 @@ protected:
         Start();
         Click(ctl::Com1);
         ExpectNoMessage();
-        const std::string path = dir.filePath(QStringLiteral("long.hex")).toStdString();
-        WriteHexFile(path, box->Layout().flash1Start, std::vector<uint8_t>(kBlocks * 128, 0x5A));
-        dialogs.fileAnswers = {QString::fromStdString(path)};
+        WriteHexFile(filePath.toStdString(), box->Layout().flash1Start, std::vector<uint8_t>(kBlocks * 128, 0x5A));
+        dialogs.fileAnswers = {filePath};
         Click(ctl::ReadHexFile);
         ExpectNoMessage();
         ASSERT_TRUE(Enabled(ctl::DownloadFile));
@@ -53,6 +52,7 @@ protected:
     bool BoxHoldsAProgram() { return box->Program(kxsim::kFlash1).present; }
 
     QTemporaryDir dir;
+    const QString filePath = dir.filePath(QStringLiteral("long.hex"));
 };
 
 TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
@@ -64,6 +64,11 @@ TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
         EXPECT_EQ(Shown(ctl::DownloadFile), QStringLiteral("Cancel"));
         EXPECT_FALSE(Enabled(ctl::ReadHexFile));
         EXPECT_FALSE(Enabled(ctl::Com1));
+        EXPECT_FALSE(Enabled(ctl::DownloadName));
+        EXPECT_FALSE(Enabled(ctl::Autostart));
+        if (values.empty()) {
+            EXPECT_FALSE(DropFile(app.View(), filePath)) << "no file is read during a download";
+        }
         if (values.empty() || values.back() != Bar()->value()) values.push_back(Bar()->value());
     });
     ExpectNoMessage();
@@ -76,6 +81,8 @@ TEST_F(DownloadWindow, ThePaintedProgressGrowsAndTheWindowStaysUsable) {
     EXPECT_EQ(Shown(ctl::DownloadFile), QStringLiteral("Download File"));
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_TRUE(Enabled(ctl::ReadHexFile));
+    EXPECT_TRUE(Enabled(ctl::DownloadName));
+    EXPECT_TRUE(Enabled(ctl::Autostart));
     EXPECT_TRUE(BoxHoldsAProgram());
 }
 
@@ -100,6 +107,28 @@ TEST_F(DownloadWindow, CancelAsksThenStopsAndTheBoxTakesTheNextDownload) {
 
     comBox.SetPacing(0);
     Click(ctl::DownloadFile);
+    ExpectNoMessage();
+    EXPECT_EQ(Shown(ctl::DownloadStatus), QStringLiteral("Download ok... "));
+    EXPECT_TRUE(BoxHoldsAProgram());
+}
+
+// Formerly the question stayed open under "Download ok... ", and Yes then
+// did nothing.
+TEST_F(DownloadWindow, TheStopQuestionClosesByItselfWhenTheDownloadEndsUnderIt) {
+    dialogs.yesNoAnswers = {true};
+    dialogs.onQuestion = [&](const QString&) {
+        // The user reads the question while the download runs to its end.
+        QDeadlineTimer deadline(60000);
+        while (app.View().Busy() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    bool clicked = false;
+    Download([&] {
+        if (clicked || Bar()->value() < 3) return;
+        clicked = true;
+        ui::Click(Control(ctl::DownloadFile));
+    });
+    EXPECT_EQ(dialogs.questions, QStringList{kAskStop});
+    EXPECT_EQ(dialogs.withdrawn, 1);
     ExpectNoMessage();
     EXPECT_EQ(Shown(ctl::DownloadStatus), QStringLiteral("Download ok... "));
     EXPECT_TRUE(BoxHoldsAProgram());

@@ -2,6 +2,8 @@
 // nothing behind it, a machine without USB support, a box that leaves.
 #include "qtapp/AppFixture.h"
 
+#include <QDir>
+
 namespace {
 
 using Mishaps = AppFixture;
@@ -17,6 +19,23 @@ TEST_F(Mishaps, APortWithNothingBehindItIsReportedAndTheWindowGoesOffline) {
     EXPECT_TRUE(Checked(ctl::Offline));
     EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("--- "));
     EXPECT_FALSE(Enabled(ctl::ReadHexFile));
+}
+
+// Formerly two boxes, the second ("ungültiger Zeiger") false; the file's name
+// comes as the file system spells it, whatever its characters.
+TEST_F(Mishaps, AFileThatIsNotThereIsOneMessageWithItsNameAndTheReason) {
+    Start();
+    Click(ctl::Com1);
+    const QString missing = QDir::temp().filePath(QString::fromUtf16(u"Zähler-gibt-es-nicht.hex"));
+    dialogs.fileAnswers.push_back(missing);
+    Click(ctl::ReadHexFile);
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QString::fromUtf16(u"FEHLER\nDie Datei kann nicht geöffnet werden: Datei oder Verzeichnis "
+                                             u"nicht gefunden\n\nERROR\nThe file cannot be opened: No such file or "
+                                             u"directory\n\n") +
+                          missing});
+    EXPECT_EQ(Shown(ctl::HexFilePath), missing);
+    EXPECT_FALSE(Enabled(ctl::DownloadFile));
 }
 
 TEST_F(Mishaps, WithoutUsbSupportTheListAndScanAreHiddenAndSerialPortsWork) {

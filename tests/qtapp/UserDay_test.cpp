@@ -118,6 +118,9 @@ TEST_F(UserDay, FromStartToExit) {
         SCOPED_TRACE("scan USB and pick the interface on radio sub-channel 5");
         Click(ctl::ScanUsb);
         ExpectNoMessage();
+        // The COM1 box is closed now: formerly its button stayed checked.
+        EXPECT_FALSE(Checked(ctl::Com1));
+        EXPECT_TRUE(Checked(ctl::Usb));
         EXPECT_TRUE(Enabled(ctl::DeviceList));
         EXPECT_EQ(List()->count(), 4);  // the interface, the link, the two interfaces behind it
         const int row = ListRowWith(QString::asprintf("SN: %8.8X", usbBoxes.radio5->Identity().serialNumbers[0]));

@@ -7,6 +7,7 @@
 #include "loader/qt/QtLoaderView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,7 +93,8 @@ TEST_P(DialogFit, EveryTextTheDialogCanShowFitsItsControl) {
     for (const ControlTemplate& control : DialogControls()) {
         QWidget* widget = WidgetOf(view, control);
         ASSERT_NE(widget, nullptr) << control.caption;
-        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QListWidget*>(widget)) continue;  // they scroll
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) || qobject_cast<QListWidget*>(widget))
+            continue;  // they scroll
         for (const QString& text : TextsOfControl(control)) {
             const int room = TextRoom(*widget, text);
             ASSERT_GE(room, 0) << control.id;

@@ -3,8 +3,10 @@
 #include "loader/qt/DialogTemplate.h"
 #include "loader/qt/DialogUnits.h"
 #include "loader/qt/QtLoaderView.h"
+#include "qtview/UiDriver.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -100,12 +103,18 @@ protected:
     QFont font_{QStringLiteral("DejaVu Sans")};
 };
 
-TEST_F(DialogLayout, TheWindowIsTheFixedSizeKxLoaderDialog) {
+// The window formerly had a fixed size, so at a large font its bottom row
+// lay off the screen: now it may shrink (its dialog then scrolls), but never
+// grows beyond the dialog.
+TEST_F(DialogLayout, TheWindowIsTheKxLoaderDialogAndMayShrinkInsteadOfHavingAFixedSize) {
     QtLoaderView view(font_);
     const DialogUnits& units = view.Units();
     EXPECT_EQ(view.windowTitle(), QStringLiteral("KxLoader"));
     EXPECT_EQ(view.size(), units.ToPixels(582, 401));
-    EXPECT_EQ(view.minimumSize(), view.maximumSize());
+    const int bar = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(view.maximumSize(), units.ToPixels(582, 401) + QSize(bar, bar)) << "the dialog and its scroll bars";
+    EXPECT_LT(view.minimumSizeHint().width(), view.width() / 4);
+    EXPECT_LT(view.minimumSizeHint().height(), view.height() / 4);
     EXPECT_FALSE(view.windowIcon().isNull());
     EXPECT_FALSE(view.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(view.windowFlags() & Qt::WindowCloseButtonHint);
@@ -133,7 +142,7 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         {ctl::ByteValue[9], "QLabel", u"55", {475, 179, 12, 10}},
         {ctl::ReadRowAddress, "QLabel", u"0x12345", {300, 178, 30, 10}},
         {ctl::WriteData, "QLineEdit", u"", {535, 167, 35, 12}},
-        {ctl::HexFilePath, "QLineEdit", u"", {75, 226, 340, 14}},
+        {ctl::HexFilePath, "QComboBox", u"", {75, 226, 340, 14}},  // with the last files
         {ctl::Autostart, "QCheckBox", u"Autostart (only Flash 1)", {75, 266, 87, 10}},
         {ctl::FitMessage, "QLabel", u"Message", {430, 265, 144, 10}},
         {ctl::ProgramName[2], "QLineEdit", u"", {40, 351, 335, 14}},
@@ -153,12 +162,13 @@ TEST_F(DialogLayout, EveryControlHasItsKindCaptionAndPlace) {
         if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
         if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
-        EXPECT_EQ(shown, caption) << c.id;
+        EXPECT_EQ(ui::WithoutMnemonic(shown), caption) << c.id;
     }
     EXPECT_TRUE(static_cast<QPushButton*>(view.Control(ctl::Exit))->isDefault());
     EXPECT_FALSE(static_cast<QPushButton*>(view.Control(ctl::Stop))->isDefault());
-    EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->isReadOnly());
+    EXPECT_TRUE(static_cast<QComboBox*>(view.Control(ctl::HexFilePath))->lineEdit()->isReadOnly());
     EXPECT_FALSE(static_cast<QLineEdit*>(view.Control(ctl::DownloadName))->isReadOnly());
+    for (int id : ctl::ProgramName) EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(id))->isReadOnly()) << id;
     EXPECT_EQ(static_cast<QListWidget*>(view.Control(ctl::DeviceList))->selectionMode(),
               QAbstractItemView::SingleSelection);
 }
@@ -183,7 +193,7 @@ TEST_F(DialogLayout, EveryIdOfTheDialogHasAControl) {
     EXPECT_EQ(view.Control(1188), nullptr);
     // The three plain labels without an id are there too.
     QStringList labels;
-    for (auto* label : view.findChildren<QLabel*>()) labels << label->text();
+    for (auto* label : view.findChildren<QLabel*>()) labels << ui::WithoutMnemonic(label->text());
     for (const char* text : {"Device Typ:", "Serialnumber Interface/Device:", "Firmware Interface/Device Firmware:"})
         EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
 }

@@ -15,6 +15,7 @@ struct ScriptedDialogs : ModalDialogs {
     struct FileRequest {
         QString title;
         QString filter;
+        QString folder;
     };
 
     void ShowMessage(QWidget*, const QString& text) override {
@@ -23,14 +24,21 @@ struct ScriptedDialogs : ModalDialogs {
     }
     bool AskYesNo(QWidget*, const QString& text) override {
         questions.append(text);
+        questionOpen = true;
+        const int withdrawnBefore = withdrawn;
         if (onQuestion) onQuestion(text);
-        if (yesNoAnswers.empty()) return false;
+        questionOpen = false;
+        if (withdrawn != withdrawnBefore || yesNoAnswers.empty()) return false;
         const bool yes = yesNoAnswers.front();
         yesNoAnswers.pop_front();
         return yes;
     }
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter) override {
-        fileRequests.push_back({title, filter});
+    void WithdrawQuestion() override {
+        if (questionOpen) ++withdrawn;
+    }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString& title, const QString& filter,
+                                          const QString& folder) override {
+        fileRequests.push_back({title, filter, folder});
         if (fileAnswers.empty()) return std::nullopt;
         const QString answer = fileAnswers.front();
         fileAnswers.pop_front();
@@ -41,6 +49,8 @@ struct ScriptedDialogs : ModalDialogs {
     QStringList messages;
     std::function<void(const QString&)> onMessage;
     QStringList questions;  // answered from yesNoAnswers, No when none is left
+    bool questionOpen = false;
+    int withdrawn = 0;  // questions withdrawn while open: they take no answer
     std::deque<bool> yesNoAnswers;
     std::function<void(const QString&)> onQuestion;
     std::vector<FileRequest> fileRequests;

@@ -2,7 +2,11 @@
 // letting the event loop run what it has queued.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QListWidget>
 #include <QTest>
 
@@ -12,6 +16,28 @@ namespace ui {
 inline void Settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// A control's text as the user reads it: without the "&" that marks its
+// mnemonic ("&&" is a plain "&").
+inline QString WithoutMnemonic(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// Drags data over the window and drops it there; true when the window took it.
+inline bool Drop(QWidget* window, const QMimeData& data) {
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
 }
 
 inline void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }

@@ -4,6 +4,8 @@
 #include "qtview/ViewFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,7 +72,7 @@ TEST_F(View, AHiddenControlKeepsItsTextAndState) {
     view.ShowControl(ctl::FitMessage, true);
     EXPECT_TRUE(view.Control(ctl::HexFilePath)->isVisible());
     EXPECT_FALSE(view.Control(ctl::HexFilePath)->isEnabled());
-    EXPECT_EQ(W<QLineEdit>(ctl::HexFilePath)->text(), QStringLiteral("/tmp/a.hex"));
+    EXPECT_EQ(FieldEdit(ctl::HexFilePath)->text(), QStringLiteral("/tmp/a.hex"));
     EXPECT_EQ(W<QLabel>(ctl::FitMessage)->text(), QStringLiteral("Program for RAM Memory"));
     // Unknown ids are ignored.
     view.ShowControl(4711, false);
@@ -211,23 +213,29 @@ TEST_F(View, TextsFromTheBoxAreShownAsTheyAreNeverAsMarkup) {
     EXPECT_EQ(W<QLabel>(ctl::DownloadStatus)->text(), QStringLiteral("  Wait...   "));
 }
 
-TEST_F(View, ATextCutByItsPlaceShowsWholeAsTooltip) {
+// The tooltip formerly held the cut text alone, and nothing for a whole
+// one: now the whole text stands above what the control means.
+TEST_F(View, ATextCutByItsPlaceShowsWholeInItsTooltipAboveItsMeaning) {
     view.SetControlText(ctl::DeviceTypeText, "KX Tavo Interface (Lumic Interface Modus) with a long tail");
     view.SetControlText(ctl::FirmwareText, "1.58");
     Settle();
     EXPECT_EQ(W<QLabel>(ctl::DeviceTypeText)->toolTip(),
-              QStringLiteral("KX Tavo Interface (Lumic Interface Modus) with a long tail"));
-    EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(), QString());
+              QStringLiteral("KX Tavo Interface (Lumic Interface Modus) with a long tail\n\n"
+                             "Art der verbundenen Box.\nType of the connected box."));
+    EXPECT_EQ(W<QLabel>(ctl::FirmwareText)->toolTip(),
+              QStringLiteral("Firmware-Version der verbundenen Box.\nFirmware version of the connected box."));
 }
 
-TEST_F(View, TheNameFieldsTakeAtMostEightyCharacters) {
+// The stored programs' names are no longer typed into (they are read-only):
+// they keep the 80-character limit, and only the download's name is typed.
+TEST_F(View, TheNameFieldsHoldAtMostEightyCharactersAndOnlyTheDownloadNameIsTyped) {
     Show();
     view.ExchangeData(false);
     const QString typed(85, QLatin1Char('n'));
-    for (int id : {ctl::ProgramName[0], ctl::ProgramName[2], ctl::DownloadName}) {
-        QTest::keyClicks(view.Control(id), typed);
-        EXPECT_EQ(W<QLineEdit>(id)->text().size(), 80) << id;
-    }
+    for (int id : {ctl::ProgramName[0], ctl::ProgramName[1], ctl::ProgramName[2], ctl::DownloadName})
+        EXPECT_EQ(W<QLineEdit>(id)->maxLength(), 80) << id;
+    QTest::keyClicks(view.Control(ctl::DownloadName), typed);
+    EXPECT_EQ(W<QLineEdit>(ctl::DownloadName)->text().size(), 80);
     // The address fields are free text.
     QTest::keyClicks(view.Control(ctl::ReadAddress), typed);
     EXPECT_EQ(W<QLineEdit>(ctl::ReadAddress)->text().size(), 85);
@@ -258,11 +266,32 @@ TEST_F(View, ASaveOverTheLimitFailsWholeAndSaysSo) {
     EXPECT_EQ(fields.readAddressText, "1238");
 }
 
-TEST_F(View, ThePathFieldCannotBeTypedInto) {
+// The stored programs' names formerly took typing ("RAM TestXYZ") that went
+// nowhere; now they, like the path, show what is there and can be copied.
+TEST_F(View, ThePathAndTheStoredProgramNamesCannotBeTypedIntoButCopied) {
     Show();
     view.SetControlText(ctl::HexFilePath, "/data/prog.hex");
-    QTest::keyClicks(view.Control(ctl::HexFilePath), QStringLiteral("xyz"));
-    EXPECT_EQ(W<QLineEdit>(ctl::HexFilePath)->text(), QStringLiteral("/data/prog.hex"));
+    view.ExchangeData(false);
+    fields.programName[2] = "RAM Test";
+    view.ExchangeData(false);
+    struct Case {
+        int id;
+        QString shown;
+    };
+    for (const Case& c : {Case{ctl::HexFilePath, QStringLiteral("/data/prog.hex")},
+                          Case{ctl::ProgramName[2], QStringLiteral("RAM Test")}}) {
+        QLineEdit* field = FieldEdit(c.id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("XYZ"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), c.shown) << c.id;
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.shown) << c.id;
+    }
+    ASSERT_TRUE(view.ExchangeData(true));
+    EXPECT_EQ(fields.programName[2], "RAM Test");
 }
 
 }  // namespace

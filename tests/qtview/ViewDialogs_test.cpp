@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +38,21 @@ TEST_F(Dialogs, TheMessageBoxHasTheCaptionOneOkButtonAndNoIcon) {
     EXPECT_EQ(box->result(), QMessageBox::Ok);
 }
 
+// A question whose matter ended while it was open closes as unanswered.
+TEST_F(Dialogs, AWithdrawnQuestionClosesAndCountsAsNo) {
+    ToolkitDialogs toolkit;
+    bool wasOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        wasOpen = box && box->isVisible();
+        toolkit.WithdrawQuestion();
+    });
+    EXPECT_FALSE(toolkit.AskYesNo(&view, QStringLiteral("Stop the download?")));
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    toolkit.WithdrawQuestion();  // none open: nothing happens
+}
+
 TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     dialogs.fileAnswers = {QString::fromUtf16(u"/home/jürgen/Ампель.hex"), QString()};
     const auto chosen = view.ChooseOpenFile("Select Tavo-Interface Downloadfile", "Tavo-Downloadfile *.hex", "*.hex");
@@ -47,7 +63,7 @@ TEST_F(Dialogs, TheChosenFileComesBackAsTheFileSystemSpellsIt) {
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Tavo-Downloadfile *.hex (*.[hH][eE][xX]);;All files (*)"));
     // The path field shows the path the way it came.
     view.SetControlText(ctl::HexFilePath, *chosen);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(view.Control(ctl::HexFilePath))->text(),
+    EXPECT_EQ(FieldEdit(ctl::HexFilePath)->text(),
               QString::fromUtf16(u"/home/jürgen/Ампель.hex"));
     EXPECT_FALSE(view.ChooseOpenFile("t", "d", "*.hex"));  // cancelled
 }

@@ -6,6 +6,8 @@
 #include "qtview/ScriptedDialogs.h"
 #include "qtview/UiDriver.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,11 @@ protected:
         auto* widget = qobject_cast<Widget*>(view.Control(id));
         EXPECT_NE(widget, nullptr) << id;
         return widget;
+    }
+    // The edit of a field: the field itself, or the edit of the path field.
+    QLineEdit* FieldEdit(int id) {
+        if (auto* combo = qobject_cast<QComboBox*>(view.Control(id))) return combo->lineEdit();
+        return W<QLineEdit>(id);
     }
     static void Type(QWidget* widget, const QString& text) { ui::Type(widget, text); }
     void Type(int id, const QString& text) { ui::Type(view.Control(id), text); }

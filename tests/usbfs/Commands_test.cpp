@@ -11,8 +11,10 @@
 
 #include "kxlib/KxLibState.h"
 #include "kxlib/KxUsbLink.h"
+#include "kxlib/ShortReplyCases.h"
 #include "sim/DemoBox.h"
 #include "sim/VirtualRadioLink.h"
+#include "sim/usbfs/UsbfsDevice.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {
@@ -108,6 +110,27 @@ TEST_P(UsbfsCommandsTest, ARefusedRequestIsAStall) {
     box->AddFault(BoxCommand::StartProgram, Fault::Fail(KXLIB_ERR_STALL_PID));
     EXPECT_EQ(StartKxProgram(handle, KX_MEM_FLASH1), KXLIB_ERR_STALL_PID);
     EXPECT_EQ(box->State().mode, 0u);
+}
+
+// libusb tells how much a control transfer really carried: a reply the box
+// cuts short is reported as such, as over the simulated driver.
+TEST_P(UsbfsCommandsTest, EveryCommandReportsASilentReply) {
+    shortreply::EveryCommandReportsASilentReply(*box, handle, Radio());
+}
+
+TEST_P(UsbfsCommandsTest, MemoryReadOneByteShort) { shortreply::MemoryReadOneByteShort(*box, handle, Radio()); }
+
+// The same when the bus delivers fewer bytes than the box sent: an
+// identification one byte short fails the open, the next open succeeds.
+TEST_F(UsbfsLibTest, IdentificationCutOnTheWayFailsTheOpen) {
+    const size_t device = AddBox({1, 1, 2});
+    StartAndList();
+    KxDeviceHandle handle = GetKxUsbDeviceHandle(0);
+    constexpr uint8_t kIdentify = 0xF0;
+    testbed.Device(device).DeliverFewer(kIdentify, 13);
+    EXPECT_EQ(OpenKxUsbDevice(handle), KXLIB_ERR_ERROR_SHORT_TRANSFER);
+    EXPECT_EQ(OpenKxUsbDevice(handle), 0u);
+    EXPECT_EQ(GetKxSerialNr(handle), usbtest::ProcessSerial());
 }
 
 TEST_P(UsbfsCommandsTest, ClosesAndOpensAgain) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/TempDir.h"
-#include "usbfs/ChildProcess.h"
+#include "ChildProcess.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kxlib/KxLibState.h"
-#include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 #include "sim/VirtualRadioLink.h"
-#include "tests/ChildProcess.h"
+#include "ChildProcess.h"
+#include "usbfs/ChildChecks.h"
 #include "usbfs/UsbfsFixture.h"
 
 namespace {
@@ -62,19 +62,51 @@ TEST_P(UsbfsUnplugTest, CablePulledDuringADownload) {
 }
 
 // Another KxLoader holds the box: the device lock keeps this one out until
-// the other lets go.
+// the other lets go, also when the other runs in a network namespace of its
+// own (where a name lock of the abstract socket namespace would not reach).
 TEST_F(UsbfsLibTest, BoxHeldByAnotherProcessIsInUse) {
     AddBox({1, 1, 2});
     StartAndList();
     KxDeviceHandle handle = GetKxUsbDeviceHandle(0);
-    {
-        ChildProcess other({KX_USB_OPEN_HELPER, "--hold", "0"});
-        ASSERT_EQ(other.ReadLine(), "00000000") << "the other process opens the box";
-        EXPECT_EQ(OpenKxUsbDevice(handle), KXLIB_ERR_USB_DEVICE_IS_IN_USE);
-        other.CloseInput();
-        EXPECT_EQ(other.Wait(), 0);
+    const struct {
+        const char* holder;
+        std::vector<std::string> command;
+    } holders[] = {
+        {"another process", {KX_USB_OPEN_HELPER, "--hold", "0"}},
+        {"another network namespace", {"unshare", "--map-root-user", "--net", KX_USB_OPEN_HELPER, "--hold", "0"}},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.holder);
+        {
+            ChildProcess other(h.command);
+            ASSERT_EQ(other.ReadLine(), "00000000") << "the other process opens the box";
+            EXPECT_EQ(OpenKxUsbDevice(handle), KXLIB_ERR_USB_DEVICE_IS_IN_USE);
+            other.CloseInput();
+            EXPECT_EQ(other.Wait(), 0);
+        }
+        EXPECT_EQ(OpenKxUsbDevice(handle), 0u);
+        EXPECT_EQ(CloseAllKxDevices(), 0u);
     }
+}
+
+// A user who may not open the box for use cannot make it busy: neither the
+// name the device lock once had nor a lock on the node (which such a user
+// may read) keeps root out, and with root holding the box a second opener
+// is refused as before.
+TEST_F(UsbfsLibTest, UserWhoMayNotOpenTheBoxCannotMakeItBusy) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
+    const size_t device = AddBox({1, 1, 2});
+    testbed.LetOtherUsersList();
+    StartAndList();
+    KxDeviceHandle handle = GetKxUsbDeviceHandle(0);
+    ChildProcess squatter(ChildCheckAsOtherUser(
+        {"squat", testbed.NodePath(device), "KX_TAVO_IF_USB_" + usbtest::SerialText(usbtest::ProcessSerial())}));
+    ASSERT_EQ(squatter.ReadLine(), "bound 1 locked 1") << "the other user takes what it can";
     EXPECT_EQ(OpenKxUsbDevice(handle), 0u);
+    ChildProcess second({KX_USB_OPEN_HELPER, "--hold", "0"});
+    EXPECT_EQ(second.ReadLine(), "E0001295") << "KXLIB_ERR_USB_DEVICE_IS_IN_USE";
+    second.CloseInput();
+    squatter.CloseInput();
 }
 
 // A program of another kind holds the box's interface: the claim is refused
@@ -103,78 +135,19 @@ TEST_F(UsbfsLibTest, InterfaceClaimedByAnotherProgramIsInUse) {
     EXPECT_EQ(OpenKxUsbDevice(handle), 0u);
 }
 
-// Run as another user by the test below, in its testbed: the node is there,
-// but only root may open it.
-TEST(UsbfsOtherUser, NodeRefusesAccess) {
-    const char* node = getenv("KX_USBFS_REFUSED_NODE");
-    if (node == nullptr) GTEST_SKIP() << "started by UserWithoutAccessToTheNodeIsRefused";
-    ASSERT_NE(getuid(), 0u);
-    const KxUsbDriverOps* driver = KxLibusbDriverOps();
-    KxUsbHandle opened = nullptr;
-    EXPECT_EQ(driver->openPath(driver->context, node, 0, &opened), KX_SYSERR_ACCESS_DENIED);
-    EXPECT_EQ(opened, nullptr);
-    // The listing finds the device but may not open it: it is not listed,
-    // and it is counted as refused.
-    ASSERT_EQ(InitKxLib(), 0u);
-    EXPECT_EQ(InitKxUsbDeviceList(), 0u);
-    EXPECT_EQ(GetKxUsbDeviceCount(), 0u);
-    EXPECT_EQ(GetKxUsbRefusedCount(), 1u);
-    CloseKxLib();
-}
-
 TEST_F(UsbfsLibTest, UserWithoutAccessToTheNodeIsRefused) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
     const size_t device = AddBox({1, 1, 2});
     testbed.LetOtherUsersList();
-    setenv("KX_USBFS_REFUSED_NODE", testbed.NodePath(device).c_str(), 1);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    ChildProcess other({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-                        "--gtest_filter=UsbfsOtherUser.NodeRefusesAccess"});
-    unsetenv("KX_USBFS_REFUSED_NODE");
+    ChildProcess other(ChildCheckAsOtherUser({"refused-user", testbed.NodePath(device)}));
     other.CloseInput();
     const std::string output = other.ReadAll();
     EXPECT_EQ(other.Wait(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+    EXPECT_EQ(output, "ok\n");
     // Root opens the same node.
     StartAndList();
     EXPECT_EQ(GetKxUsbRefusedCount(), 0u);
     EXPECT_EQ(OpenKxUsbDevice(GetKxUsbDeviceHandle(0)), 0u);
-}
-
-// kxload tells an ordinary user of a box it may not open, instead of only
-// finding no device.
-TEST_F(UsbfsLibTest, KxloadTellsTheUserOfABoxItMayNotOpen) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
-    AddBox({1, 1, 2});
-    testbed.LetOtherUsersList();
-    const struct {
-        std::vector<std::string> arguments;
-        int status;
-        const char* says;
-    } cases[] = {
-        {{"list"}, 0, "DEV "},
-        {{"info", "-d", "usb:0"}, 3, "no USB device 0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[0]);
-        std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env"};
-        for (const char* port : {"KXLIB_COM1", "KXLIB_COM2", "KXLIB_COM3", "KXLIB_COM4"}) {
-            command.push_back(std::string(port) + "=/nonexistent/kxload-test-port");
-        }
-        command.insert(command.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", KXLOAD_PATH});
-        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        ChildProcess kxload(command);
-        kxload.CloseInput();
-        const std::string output = kxload.ReadAll();
-        EXPECT_EQ(kxload.Wait(), c.status) << output;
-        EXPECT_NE(output.find("kxload: 1 USB device(s) found that this user may not open (udev rules: "
-                              "60-kxloader.rules)\n"),
-                  std::string::npos)
-            << output;
-        EXPECT_NE(output.find(c.says), std::string::npos) << output;
-    }
 }
 
 }  // namespace

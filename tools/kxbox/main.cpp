@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sim/DemoBox.h"
-#include "sim/VirtualBoxPty.h"
+#include "sim/platform/posix/VirtualBoxPty.h"
 
 namespace {
 

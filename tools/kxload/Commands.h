@@ -38,10 +38,12 @@ extern const Command kPortsCommand;
 extern const Command kListCommand;
 extern const Command kInfoCommand;
 extern const Command kDownloadCommand;
+extern const Command kStationCommand;
 extern const Command kStartCommand;
 extern const Command kStopCommand;
 extern const Command kReadCommand;
 extern const Command kWriteCommand;
 extern const Command kCheckCommand;
+extern const Command kUdevRuleCommand;
 
 }  // namespace kxload

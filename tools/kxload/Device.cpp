@@ -8,6 +8,7 @@
 
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/IgnoredFiles.h"
+#include "tools/kxload/UdevRules.h"
 #include "tools/kxload/output/Text.h"
 
 namespace kxload {
@@ -16,24 +17,6 @@ namespace {
 
 constexpr uint32_t kLoaderCommParam = 5;  // stored by the library, not interpreted
 constexpr uint32_t kUsbSlotCount = 80;
-
-struct DeviceName {
-    enum class Kind { Com, UsbIndex, UsbSerial } kind;
-    uint32_t number = 0;  // port 1..4 or USB index
-    std::string serial;
-};
-
-// "COM1".."COM4" (any case), "usb:N" with N of one or two digits, else "usb:SERIAL".
-std::optional<DeviceName> ParseDeviceName(std::string_view dev) {
-    if (dev.size() == 4 && strncasecmp(dev.data(), "COM", 3) == 0 && dev[3] >= '1' && dev[3] <= '4') {
-        return DeviceName{DeviceName::Kind::Com, static_cast<uint32_t>(dev[3] - '0'), {}};
-    }
-    if (!dev.starts_with("usb:") || dev.size() == 4) return std::nullopt;
-    const std::string rest(dev.substr(4));
-    const bool digits = rest.size() <= 2 && rest.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) return DeviceName{DeviceName::Kind::UsbIndex, static_cast<uint32_t>(std::atoi(rest.c_str())), {}};
-    return DeviceName{DeviceName::Kind::UsbSerial, 0, rest};
-}
 
 int OpenCom(uint32_t port, Report& report, KxDeviceHandle& handle) {
     uint32_t error = 0;
@@ -82,6 +65,18 @@ const char* LinkWord(uint32_t type) {
 
 }  // namespace
 
+// "COM1".."COM4" (any case), "usb:N" with N of one or two digits, else "usb:SERIAL".
+std::optional<DeviceName> ParseDeviceName(std::string_view dev) {
+    if (dev.size() == 4 && strncasecmp(dev.data(), "COM", 3) == 0 && dev[3] >= '1' && dev[3] <= '4') {
+        return DeviceName{DeviceName::Kind::Com, static_cast<uint32_t>(dev[3] - '0'), {}};
+    }
+    if (!dev.starts_with("usb:") || dev.size() == 4) return std::nullopt;
+    const std::string rest(dev.substr(4));
+    const bool digits = rest.size() <= 2 && rest.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) return DeviceName{DeviceName::Kind::UsbIndex, static_cast<uint32_t>(std::atoi(rest.c_str())), {}};
+    return DeviceName{DeviceName::Kind::UsbSerial, 0, rest};
+}
+
 Library::Library() { InitKxLib(); }  // without USB support COM ports still work
 Library::~Library() { CloseKxLib(); }
 
@@ -117,10 +112,7 @@ KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error) {
 uint32_t ListUsbDevices(Report& report) {
     const uint32_t result = InitKxUsbDeviceList();
     WarnOfIgnoredFiles(report);
-    if (const uint32_t refused = GetKxUsbRefusedCount(); refused != 0) {
-        report.Warning(std::to_string(refused) +
-                       " USB device(s) found that this user may not open (udev rules: 60-kxloader.rules)");
-    }
+    TellRefusedDevices(report);
     return result;
 }
 

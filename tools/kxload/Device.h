@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ struct DeviceIdentity {
     void AddTo(JsonObject& fields) const;
 };
 DeviceIdentity ReadDeviceIdentity(KxDeviceHandle handle);
+
+// What -d names: COM1..COM4, usb:N (N of one or two digits), usb:SERIAL.
+struct DeviceName {
+    enum class Kind { Com, UsbIndex, UsbSerial } kind;
+    uint32_t number = 0;  // port 1..4 or USB index
+    std::string serial;
+};
+std::optional<DeviceName> ParseDeviceName(std::string_view dev);
 
 // Opens the Tavo Interface on COM<port>: the handle, or null and `error`.
 KxDeviceHandle OpenSerialBox(uint32_t port, uint32_t& error);

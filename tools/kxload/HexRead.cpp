@@ -1,19 +1,8 @@
 #include "tools/kxload/HexRead.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
-#include <cstdlib>
 
 namespace kxload {
-
-ImageBuffer::ImageBuffer() {
-    constexpr size_t kPage = 4096;
-    bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kPage, kImageBufferSize));
-    if (bytes_) ::madvise(bytes_, kImageBufferSize, MADV_NOHUGEPAGE);  // a hint; failure is harmless
-}
-
-ImageBuffer::~ImageBuffer() { std::free(bytes_); }
 
 std::string JoinHexMessages(const CollectingObserver& observer) {
     std::string joined;

@@ -8,23 +8,9 @@
 #include "image/HexImage.h"
 #include "tools/kxload/output/Json.h"
 #include "tools/kxload/output/Report.h"
+#include "tools/kxload/platform/ImageBuffer.h"
 
 namespace kxload {
-
-// The 16 MiB image buffer.  A read touches only the pages its file writes,
-// and the system hands out the rest without ever storing into it; huge
-// pages would turn each touched 64 KiB into 2 MiB.
-class ImageBuffer {
-public:
-    ImageBuffer();
-    ~ImageBuffer();
-    ImageBuffer(const ImageBuffer&) = delete;
-    ImageBuffer& operator=(const ImageBuffer&) = delete;
-    uint8_t* get() const { return bytes_; }
-
-private:
-    uint8_t* bytes_;
-};
 
 // Keeps the reader's messages; progress is not shown.
 class CollectingObserver : public HexReadObserver {

@@ -32,6 +32,12 @@ const OptionRow kOptionRows[] = {
      "read the block back and compare it with the image, padding included"},
     {"--layout", nullptr, kLayoutOption, "F1S,F1E,F2S,F2E,RS,RE", &Options::layout, nullptr,
      "start and end of Flash 1, Flash 2 and RAM (hexadecimal): tell the block the image fits"},
+    {"--all", nullptr, kAllOption, nullptr, nullptr, &Options::all,
+     "every box that answers, or the ones the -d options name, all at once"},
+    {"--only", nullptr, kOnlyOption, "com|usb|rf", &Options::only, nullptr,
+     "only the boxes on COM ports, on USB, or reached by radio (several: com,usb)"},
+    {"--log", nullptr, kLogOption, "FILE", &Options::log, nullptr,
+     "append one JSON line per box and attempt to FILE (docs/kxload-json.md)"},
     {"--json", nullptr, kJsonOption, nullptr, nullptr, &Options::json,
      "print one JSON object on standard output (docs/kxload-json.md)"},
     {"--quiet", "-q", kQuietOption, nullptr, nullptr, &Options::quiet,
@@ -76,13 +82,13 @@ bool TakeOption(int argc, char** argv, int& i, unsigned allowed, Options& option
     }
     if (equals != std::string_view::npos) {
         options.*(row->text) = std::string(arg.substr(equals + 1));
-        return true;
-    }
-    if (i + 1 >= argc) {
+    } else if (i + 1 >= argc) {
         problem = Quoted(name) + " needs a value: " + row->value;
         return false;
+    } else {
+        options.*(row->text) = argv[++i];
     }
-    options.*(row->text) = argv[++i];
+    if (row->flag == kDeviceOption) options.devices.push_back(*options.device);
     return true;
 }
 
@@ -121,8 +127,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, unsigned allowed, std
             return std::nullopt;
         }
     }
-    if ((allowed & kDeviceOption) != 0 && !options.device) {
-        problem = "missing -d DEV (COM1..COM4, usb:N or usb:SERIAL)";
+    if ((allowed & kDeviceOption) != 0 && !options.device && !options.all) {
+        problem = std::string("missing -d DEV (COM1..COM4, usb:N or usb:SERIAL)") +
+                  ((allowed & kAllOption) != 0 ? " or --all" : "");
         return std::nullopt;
     }
     if (!CheckArgumentCount(options, arguments, problem)) return std::nullopt;
@@ -135,7 +142,8 @@ std::string OptionsUsage(unsigned allowed) {
         if ((allowed & row.flag) == 0) continue;
         const std::string name = row.flag == kDeviceOption ? row.shortName : row.name;
         const std::string option = row.value != nullptr ? name + " " + row.value : name;
-        usage += row.flag == kDeviceOption ? " " + option : " [" + option + "]";
+        const bool required = row.flag == kDeviceOption && (allowed & kAllOption) == 0;
+        usage += required ? " " + option : " [" + option + "]";
     }
     return usage;
 }

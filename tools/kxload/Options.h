@@ -21,18 +21,25 @@ enum OptionFlag : unsigned {
     kBlockOption = 1u << 5,      // --block flash1|flash2|ram
     kVerifyOption = 1u << 6,     // --verify
     kLayoutOption = 1u << 7,     // --layout F1S,F1E,F2S,F2E,RS,RE
+    kAllOption = 1u << 8,        // --all: every box that answers (with -d optional, repeatable)
+    kOnlyOption = 1u << 9,       // --only com|usb|rf
+    kLogOption = 1u << 10,       // --log FILE
 };
 
 struct Options {
     std::vector<std::string> arguments;  // the plain arguments, in order
-    std::optional<std::string> device;
+    std::optional<std::string> device;   // the last -d
+    std::vector<std::string> devices;    // every -d, in order
     std::optional<std::string> name;
     std::optional<std::string> block;
     std::optional<std::string> layout;
+    std::optional<std::string> only;
+    std::optional<std::string> log;
     bool json = false;
     bool quiet = false;
     bool autostart = false;
     bool verify = false;
+    bool all = false;
     bool help = false;  // -h or --help anywhere: the command's help, nothing else
 };
 
@@ -53,7 +60,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, unsigned allowed, std
 // the device option is shown as required.
 std::string OptionsUsage(unsigned allowed);
 // The options in `allowed` and -h/--help as their help lists them: names with
-// the value's placeholder ("-d, --device DEV"), and what they do.
+// the value's placeholder ("-d, --device DEV"), and what they do.  Where
+// --all is taken, -d is optional and may come more than once.
 std::vector<Argument> OptionsHelp(unsigned allowed);
 
 // 0 Flash 1, 1 Flash 2, 2 RAM for "flash1", "flash2", "ram".

@@ -1,6 +1,7 @@
 #include "tools/kxload/Verify.h"
 
 #include <algorithm>
+#include <cstdio>
 
 
 namespace kxload {
@@ -9,6 +10,13 @@ std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size) {
     std::vector<uint8_t> sent(uint64_t{DownloadBlockCount(size)} * KX_DOWNLOAD_BLOCK_SIZE, 0x00);
     std::copy_n(image, size, sent.begin());
     return sent;
+}
+
+std::string VerifyMismatchText(const VerifyOutcome& outcome) {
+    char message[128];
+    std::snprintf(message, sizeof message, "verify failed at 0x%06X: the box holds %02X, the image %02X",
+                  outcome.address, outcome.boxByte, outcome.sentByte);
+    return message;
 }
 
 VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent,

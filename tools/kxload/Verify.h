@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kxlib/KxLib.h"
@@ -31,6 +32,10 @@ std::vector<uint8_t> SentBytes(const uint8_t* image, uint32_t size);
 // Told how many of all bytes were read back so far; false stops the
 // comparison (a stop was asked for).
 using VerifyProgress = std::function<bool(uint32_t done, uint32_t total)>;
+
+// "verify failed at 0x050085: the box holds 00, the image 4A" for an outcome
+// that differs.
+std::string VerifyMismatchText(const VerifyOutcome& outcome);
 
 // Compares the box's memory from `start` on with `sent`.
 VerifyOutcome VerifyMemory(KxDeviceHandle handle, uint32_t start, const std::vector<uint8_t>& sent,

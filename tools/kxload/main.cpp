@@ -71,6 +71,7 @@ int PrintVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareConsole(argc, argv);
     CatchStopRequests();
     if (argc < 2) {
         std::fputs(GeneralUsage().c_str(), stderr);

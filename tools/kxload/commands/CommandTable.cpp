@@ -5,8 +5,8 @@ namespace kxload {
 namespace {
 
 const Command* const kCommands[] = {
-    &kPortsCommand, &kListCommand, &kInfoCommand,  &kDownloadCommand, &kStartCommand,
-    &kStopCommand,  &kReadCommand, &kWriteCommand, &kCheckCommand,
+    &kPortsCommand, &kListCommand, &kInfoCommand,  &kDownloadCommand, &kStationCommand, &kStartCommand,
+    &kStopCommand,  &kReadCommand, &kWriteCommand, &kCheckCommand,    &kUdevRuleCommand,
 };
 
 }  // namespace

@@ -3,17 +3,17 @@
 // SIGTERM, SIGHUP) stops it after the current block.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "image/HexImage.h"
 #include "kxlib/KxLib.h"
-#include "tools/kxload/BoxLayout.h"
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/Device.h"
+#include "tools/kxload/DownloadSteps.h"
 #include "tools/kxload/HexRead.h"
 #include "tools/kxload/Verify.h"
+#include "tools/kxload/boxes/DownloadAll.h"
 #include "tools/kxload/output/Progress.h"
 #include "tools/kxload/output/Text.h"
 
@@ -36,39 +36,20 @@ int64_t MillisecondsSince(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
-// The name field as the dialog builds it: at most 80 bytes, zero-padded.
-// Without --name the file's name serves.
-std::string NameField(const Options& options, const std::string& file) {
-    const std::string text = options.name ? *options.name : std::filesystem::path(file).filename().string();
-    std::string field = Utf8ToCp1252(text).substr(0, KX_PROGRAM_NAME_SIZE);
-    field.resize(KX_PROGRAM_NAME_SIZE, '\0');
-    return field;
-}
-
-// Autostart is a Flash 1 matter: elsewhere the program is only stored.
 uint32_t DownloadMode(const Options& options, uint32_t block, Report& report) {
-    if (!options.autostart) return KX_DOWNLOAD_STORE;
-    if (block == KX_MEM_FLASH1) return KX_DOWNLOAD_STORE_AND_START;
-    report.Warning(std::string("--autostart is for Flash 1 only; the program in ") + MemoryBlockTitle(block) +
-                   " is only stored");
-    return KX_DOWNLOAD_STORE;
+    if (AutostartIgnored(options, block)) {
+        report.Warning(std::string("--autostart is for Flash 1 only; the program in ") + MemoryBlockTitle(block) +
+                       " is only stored");
+    }
+    return DownloadModeFor(options, block);
 }
 
 // The fit against the box's layout; 0, or the status of a refusal (reported).
 int FitToBox(KxDeviceHandle handle, Download& job, Report& report) {
-    BoxLayout layout;
-    if (const uint32_t result = ReadBoxLayout(handle, layout); result != 0) {
-        return report.LibraryFailure("GetKxMemoryLayout", result);
-    }
-    FitHexImage(job.image, layout.Blocks());
-    if (!job.image.downloadReady) return report.Failure(Cp1252ToUtf8(job.image.fitMessage), kFailedStatus);
-    const auto block = static_cast<uint32_t>(job.image.downloadBlock);
-    job.blockStart = layout.Start(block);
-    if (job.wantedBlock && *job.wantedBlock != block) {
-        return report.Failure(std::string("the image is for ") + MemoryBlockTitle(block) + ", not for " +
-                                  MemoryBlockTitle(*job.wantedBlock),
-                              kFailedStatus);
-    }
+    const ImageFit fit = FitImageToBox(handle, job.image, job.wantedBlock);
+    if (fit.layoutCode != 0) return report.LibraryFailure("GetKxMemoryLayout", fit.layoutCode);
+    if (!fit.Fits()) return report.Failure(fit.refusal, kFailedStatus);
+    job.blockStart = fit.blockStart;
     return kSuccessStatus;
 }
 
@@ -86,11 +67,8 @@ int Verify(KxDeviceHandle handle, const Download& job, Report& report) {
     if (outcome.code != 0) return report.LibraryFailure("GetKxMemoryData", outcome.code);
     report.Fields().Bool("verified", !outcome.differs);
     if (outcome.differs) {
-        char message[128];
-        std::snprintf(message, sizeof message, "verify failed at 0x%06X: the box holds %02X, the image %02X",
-                      outcome.address, outcome.boxByte, outcome.sentByte);
         report.Fields().Number("mismatchAddress", outcome.address);
-        return report.Failure(message, kFailedStatus);
+        return report.Failure(VerifyMismatchText(outcome), kFailedStatus);
     }
     if (!report.Json() && !job.options.quiet) std::printf("verified\n");
     return kSuccessStatus;
@@ -129,19 +107,17 @@ int Send(KxDeviceHandle handle, Download& job, Report& report) {
 
 int RunDownload(const Options& options, Report& report) {
     const std::string& file = options.arguments[0];
-    Download job{options, std::nullopt, {}, nullptr, 0, NameField(options, file)};
+    Download job{options, std::nullopt, {}, nullptr, 0, ProgramNameField(options, file)};
     if (options.block && !(job.wantedBlock = ParseMemoryBlock(*options.block))) {
         return report.UsageFailure("block '" + Shown(*options.block) + "' is not flash1, flash2 or ram");
     }
+    if (WantsManyBoxes(options)) return DownloadToManyBoxes(options, job.wantedBlock, report);
+    if (options.only || options.log) return report.UsageFailure("--only and --log go with --all");
     AddDeviceField(options, report);
     report.Fields().Text("file", file);
 
     ImageBuffer image;
-    CollectingObserver observer;
-    ReadHexImage(file, image.get(), kImageBufferSize, job.image, observer);
-    if (job.image.hexReadError != 0) return report.Failure(Cp1252ToUtf8(JoinHexMessages(observer)), kUsageStatus);
-    report.Fields().Object("image", ImageJson(job.image));
-    WarnOfOverlaps(job.image, report);
+    if (const int status = ReadDownloadFile(file, image, job.image, report); status != kSuccessStatus) return status;
     job.bytes = image.get() + job.image.imageMin;
     return OpenAndRun(options, report, [&](KxDeviceHandle handle) { return Send(handle, job, report); });
 }
@@ -150,7 +126,8 @@ int RunDownload(const Options& options, Report& report) {
 
 const Command kDownloadCommand = {
     "download",
-    kDeviceOption | kNameOption | kAutostartOption | kBlockOption | kVerifyOption | kJsonOption | kQuietOption,
+    kDeviceOption | kAllOption | kOnlyOption | kNameOption | kAutostartOption | kBlockOption | kVerifyOption |
+        kLogOption | kJsonOption | kQuietOption,
     kFileArgument,
     "reads FILE, fits it to the box's layout and downloads it",
     "Reads FILE as KxLoader does, fits the image to the memory layout the box\n"
@@ -159,9 +136,16 @@ const Command kDownloadCommand = {
     "with the reader's words before anything is sent.  --verify reads the\n"
     "block back with its own progress and names the first address that\n"
     "differs.  Ctrl-C, SIGTERM or SIGHUP stop it after the current block; the\n"
-    "block then holds no valid program.",
+    "block then holds no valid program.\n"
+    "--all downloads into every box that answers (the Tavo Interfaces on USB\n"
+    "and by radio, and the COM ports that exist and answer; --only narrows it,\n"
+    "several -d name the boxes) all at once, with a line of progress per box\n"
+    "and a table at the end; it exits 0 only when every box succeeded.  --log\n"
+    "appends a JSON line per box to FILE.",
     "kxload download counter.hex -d COM1 --name Z\u00E4hler --verify\n"
-    "kxload download blink.hex -d usb:12AB34CD --autostart --json --quiet",
+    "kxload download blink.hex -d usb:12AB34CD --autostart --json --quiet\n"
+    "kxload download firmware.hex --all --verify --log flashed.log\n"
+    "kxload download firmware.hex --all --only usb,rf",
     RunDownload,
 };
 

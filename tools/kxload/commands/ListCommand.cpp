@@ -1,7 +1,6 @@
 // kxload list: the boxes answering on COM1..COM4 and the USB devices, with
 // the Tavo Interfaces that each VU Vede Vazi reaches by radio.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "tools/kxload/DeviceNameCache.h"
 #include "tools/kxload/output/Report.h"
 #include "tools/kxload/output/Text.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace kxload {
 
@@ -26,8 +26,7 @@ struct Listed {
 void FindSerialBoxes(std::vector<Listed>& found, Report& report) {
     for (uint32_t port = 1; port <= 4 && !Report::StopPending(); ++port) {
         char path[4096];
-        std::error_code missing;
-        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || !std::filesystem::exists(path, missing)) {
+        if (GetKxComPortPath(port, path, sizeof path, nullptr) != 0 || !PortPathExists(path)) {
             continue;
         }
         uint32_t error = 0;
@@ -83,9 +82,11 @@ const Command kListCommand = {
     {},
     "the boxes on COM1..COM4 and the USB devices, radio ones included",
     "Lists every box that answers on COM1..COM4 (a port whose path does not\n"
-    "exist is skipped), then every USB device of the library's id table, and\n"
-    "behind each VU Vede Vazi the Tavo Interfaces it reaches by radio.  DEV is\n"
-    "what -d takes to name the box in the other commands.",
+    "exist is skipped), then the boxes on USB (found by the name they give, or\n"
+    "by the id table), and behind each VU Vede Vazi the Tavo Interfaces it\n"
+    "reaches by radio.  DEV is what -d takes to name the box in the other\n"
+    "commands.  USB devices this user may not open are named on standard\n"
+    "error with their ids and the udev rule that opens them.",
     "kxload list\n"
     "kxload list --json",
     List,

@@ -1,7 +1,6 @@
 // kxload ports: which device path each of COM1..COM4 uses, why, and whether
-// it is there.
+// it is there; and the serial ports the system lists, where it keeps a list.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "tools/kxload/Commands.h"
 #include "tools/kxload/output/Report.h"
 #include "tools/kxload/output/Text.h"
+#include "tools/kxload/platform/Ports.h"
 
 namespace kxload {
 
@@ -23,8 +23,8 @@ struct SourceRow {
 const SourceRow kSources[] = {
     {KX_COM_PATH_DEFAULT, "default", "default"},
     {KX_COM_PATH_VARIABLE, "variable", "variable KXLIB_COM"},
-    {KX_COM_PATH_USER_FILE, "user file", "~/.config/kxlib/ports"},
-    {KX_COM_PATH_SYSTEM_FILE, "system file", "/etc/kxlib/ports"},
+    {KX_COM_PATH_USER_FILE, "user file", kUserPortsFile},
+    {KX_COM_PATH_SYSTEM_FILE, "system file", kSystemPortsFile},
 };
 
 const SourceRow& SourceOf(uint32_t source) {
@@ -34,9 +34,18 @@ const SourceRow& SourceOf(uint32_t source) {
     return kSources[0];
 }
 
-bool Exists(const char* path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+// The system's own list of its serial ports, where it keeps one.
+void ReportSystemPorts(Report& report) {
+    const std::optional<std::vector<std::string>> system = SystemSerialPorts();
+    if (!system) return;
+    std::vector<std::string> names;
+    std::string line;
+    for (const std::string& name : *system) {
+        names.push_back(JsonString(name));
+        line += " " + Shown(name);
+    }
+    if (!report.Json()) std::printf("system ports:%s\n", system->empty() ? " none" : line.c_str());
+    report.Fields().Raw("systemPorts", JsonArray(names));
 }
 
 int Ports(const Options&, Report& report) {
@@ -48,7 +57,7 @@ int Ports(const Options&, Report& report) {
             return report.LibraryFailure("GetKxComPortPath", result, kFailedStatus);
         }
         const SourceRow& row = SourceOf(source);
-        const bool exists = Exists(path);
+        const bool exists = PortPathExists(path);
         std::string where = row.where;
         if (source == KX_COM_PATH_VARIABLE) where += std::to_string(port);
         const std::string device = "COM" + std::to_string(port);
@@ -65,6 +74,7 @@ int Ports(const Options&, Report& report) {
                             .Json());
     }
     report.Fields().Raw("ports", JsonArray(ports));
+    ReportSystemPorts(report);
     return kSuccessStatus;
 }
 
@@ -75,11 +85,8 @@ const Command kPortsCommand = {
     kJsonOption,
     {},
     "which device path COM1..COM4 use and why",
-    "Tells for each of COM1..COM4 the device path the library opens, where that\n"
-    "path comes from (the variable KXLIB_COM<n>, ~/.config/kxlib/ports,\n"
-    "/etc/kxlib/ports, or the default /dev/ttyS<n-1>), and whether it exists.",
-    "kxload ports\n"
-    "KXLIB_COM1=/dev/pts/3 kxload ports --json",
+    kPortsHelp,
+    kPortsExamples,
     Ports,
 };
 

@@ -40,6 +40,18 @@ std::string CodeLabel(uint32_t code) {
     return LibraryText(GetKxErrorString(code, kCodeName)) + " (" + value + ")";
 }
 
+std::string LibraryFailureMessage(const char* function, uint32_t code) {
+    return std::string(function) + ": " + CodeLabel(code) + "\n" + LibraryText(GetKxErrorString(code, kCodeText));
+}
+
+JsonObject LibraryFailureDetails(const char* function, uint32_t code) {
+    return JsonObject()
+        .Text("function", function)
+        .Number("code", code)
+        .Text("name", LibraryText(GetKxErrorString(code, kCodeName)))
+        .Text("text", LibraryText(GetKxErrorString(code, kCodeText)));
+}
+
 bool IsNoAnswerCode(uint32_t code) {
     return std::find(std::begin(kNoAnswerCodes), std::end(kNoAnswerCodes), code) != std::end(kNoAnswerCodes);
 }
@@ -60,14 +72,9 @@ int Report::LibraryFailure(const char* function, uint32_t code) {
 }
 
 int Report::LibraryFailure(const char* function, uint32_t code, int status) {
-    const std::string text = LibraryText(GetKxErrorString(code, kCodeText));
-    const std::string message = std::string(function) + ": " + CodeLabel(code) + "\n" + text;
+    const std::string message = LibraryFailureMessage(function, code);
     PrintMessage(message);
-    SetError(message, JsonObject()
-                          .Text("function", function)
-                          .Number("code", code)
-                          .Text("name", LibraryText(GetKxErrorString(code, kCodeName)))
-                          .Text("text", text));
+    SetError(message, LibraryFailureDetails(function, code));
     return status;
 }
 

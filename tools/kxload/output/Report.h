@@ -70,6 +70,10 @@ private:
 
 // "NAME (0xCODE)" of a library code.
 std::string CodeLabel(uint32_t code);
+// "Function: NAME (0xCODE)\ntext": what a failed library call says.
+std::string LibraryFailureMessage(const char* function, uint32_t code);
+// "function", "code", "name" and "text" of the JSON error of a failed call.
+JsonObject LibraryFailureDetails(const char* function, uint32_t code);
 
 // Whether a library code says that the box does not answer, or stopped
 // answering: the port or device is gone, a read got nothing or too little, a

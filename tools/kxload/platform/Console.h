@@ -1,11 +1,17 @@
-// What kxload asks of the system about its console: whether an output is a
-// terminal and how wide it is, and the signals that ask kxload to stop.
-// Each system gives them in files of its own (posix/, windows/).
+// What kxload asks of the system about its console: its command line and
+// character set, whether an output is a terminal and how wide it is, and the
+// signals that ask kxload to stop.  Each system gives them in files of its
+// own (posix/, windows/).
 #pragma once
 
 #include <cstdio>
 
 namespace kxload {
+
+// Makes the command line and the console speak UTF-8 where the system does
+// not already (argv may be replaced by UTF-8 copies that live as long as the
+// process).
+void PrepareConsole(int& argc, char**& argv);
 
 // What asked kxload to stop.
 enum class StopRequest { None, Interrupt /* Ctrl-C */, HangUp /* the terminal went away */, Terminate };

@@ -1,9 +1,11 @@
 #include "kxlib/platform/posix/usb/KxLibusbDriver.h"
 
+#include <fcntl.h>
 #include <libusb.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "kxlib/KxLib.h"
+#include "kxlib/platform/posix/usb/KxLibusbBoxSearch.h"
 #include "kxlib/platform/posix/usb/KxLibusbDevice.h"
 #include "kxlib/platform/posix/usb/KxLibusbErrors.h"
 #include "kxlib/platform/posix/usb/KxLibusbWatch.h"
@@ -55,15 +58,19 @@ Member MemberOf(libusb_device* device) {
     return {libusb_get_bus_number(device), std::vector<uint8_t>(ports, ports + depth), NodePath(device)};
 }
 
-// The devices of the id table, sorted by bus and port path, so list indexes
-// stay put between listings when nothing was plugged.
+// The boxes: the devices of the id table, and the others that name
+// themselves as boxes, or that may be boxes but this user may not open (the
+// listing counts them as refused).  Sorted by bus and port path, so list
+// indexes stay put between listings when nothing was plugged.
 std::vector<std::string> ListPaths(libusb_context* context) {
     const std::vector<KxUsbId> ids = KxUsbIdTable();
     libusb_device** devices = nullptr;
     const ssize_t count = libusb_get_device_list(context, &devices);
     std::vector<Member> members;
     for (ssize_t i = 0; i < count; ++i) {
-        if (InTable(devices[i], ids)) members.push_back(MemberOf(devices[i]));
+        if (InTable(devices[i], ids) || KxLibusbLookForBox(devices[i]) != KxBoxLook::NotABox) {
+            members.push_back(MemberOf(devices[i]));
+        }
     }
     if (count >= 0) libusb_free_device_list(devices, 1);
     std::sort(members.begin(), members.end());
@@ -82,20 +89,29 @@ uint32_t NewContext(std::shared_ptr<KxLibusbContext>& context) {
     return 0;
 }
 
-// The device behind a usbfs node path, opened; null when none is there.
-uint32_t OpenNode(libusb_context* context, const std::string& path, libusb_device_handle** handle) {
-    libusb_device** devices = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &devices);
-    if (count < 0) return KxLibusbResult(static_cast<int>(count));
-    uint32_t result = KX_SYSERR_FILE_NOT_FOUND;
-    for (ssize_t i = 0; i < count; ++i) {
-        if (NodePath(devices[i]) == path) {
-            result = KxLibusbResult(libusb_open(devices[i], handle));
-            break;
-        }
+uint32_t OpenError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return KX_SYSERR_ACCESS_DENIED;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return KX_SYSERR_FILE_NOT_FOUND;
+    default: return KX_SYSERR_GEN_FAILURE;
     }
-    libusb_free_device_list(devices, 1);
-    return result;
+}
+
+// The device behind a usbfs node path: the node opened here, so that its
+// descriptor can carry the device's lock (KxLibusbHold), and libusb's handle
+// over it.
+uint32_t OpenNode(libusb_context* context, const std::string& path, int& node, libusb_device_handle** handle) {
+    node = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (node < 0) return OpenError(errno);
+    if (const int result = libusb_wrap_sys_device(context, node, handle); result != 0) {
+        close(node);
+        node = -1;
+        return result == LIBUSB_ERROR_IO ? KX_SYSERR_FILE_NOT_FOUND : KxLibusbResult(result);  // IO: no device behind the node
+    }
+    return 0;
 }
 
 void Signal(int eventFd) {
@@ -132,8 +148,9 @@ struct Driver {
             if (const uint32_t result = NewContext(context)) return result;
         }
         libusb_device_handle* handle = nullptr;
-        if (const uint32_t result = OpenNode(context->context, path, &handle)) return result;
-        device = std::make_shared<KxLibusbDevice>(context, handle);
+        int node = -1;
+        if (const uint32_t result = OpenNode(context->context, path, node, &handle)) return result;
+        device = std::make_shared<KxLibusbDevice>(context, node, handle);
         devices[path] = device;
         return 0;
     }
@@ -224,6 +241,7 @@ uint32_t OpCloseHandle(void*, KxUsbHandle handle) {
         const std::shared_ptr<KxLibusbDevice> device = view->device;
         std::lock_guard requests(device->requests);  // a request on the view ends first
         if (view->endpoint != 0) device->boundPipes -= 1;
+        KxLibusbEndHold(*view);
         driver.views.erase(reinterpret_cast<uintptr_t>(handle));
     }
     std::erase_if(driver.devices, [](const auto& entry) { return entry.second.expired(); });
@@ -271,15 +289,26 @@ uint32_t OpCancel(void*, KxUsbHandle handle) {
     return driver.FindView(handle) != nullptr ? 0 : KX_SYSERR_INVALID_HANDLE;
 }
 
+uint32_t OpHoldDevice(void*, KxUsbHandle handle) {
+    Driver& driver = TheDriver();
+    std::lock_guard lock(driver.mutex);
+    KxLibusbView* view = driver.FindView(handle);
+    if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
+    std::lock_guard requests(view->device->requests);  // the claim is the requests' too
+    return KxLibusbHold(*view);
+}
+
 uint32_t OpWatchChanges(void*, void (*notify)(void*), void* notifyContext) {
     return KxLibusbWatch(notify, notifyContext);
 }
 
 void OpUnwatchChanges(void*) { KxLibusbUnwatch(); }
 
-// Whether a node path is among the devices libusb knows now; its device lists
-// follow plugging and pulling by themselves.
-uint32_t PathPresent(Driver& driver, const char* path) {
+// The device descriptor of the device at a node path, among the devices
+// libusb knows now (its device lists follow plugging and pulling by
+// themselves): 0, KXLIB_ERR_DEVICE_NOT_PRESENT when none is there, or a
+// result code.
+uint32_t DescriptorAt(Driver& driver, const char* path, libusb_device_descriptor& descriptor) {
     if (path == nullptr) return KX_SYSERR_INVALID_PARAMETER;
     if (!driver.context) {
         if (const uint32_t result = NewContext(driver.context)) return result;
@@ -287,10 +316,25 @@ uint32_t PathPresent(Driver& driver, const char* path) {
     libusb_device** devices = nullptr;
     const ssize_t count = libusb_get_device_list(driver.context->context, &devices);
     if (count < 0) return KxLibusbResult(static_cast<int>(count));
-    bool found = false;
-    for (ssize_t i = 0; i < count && !found; ++i) found = NodePath(devices[i]) == path;
+    uint32_t result = KXLIB_ERR_DEVICE_NOT_PRESENT;
+    for (ssize_t i = 0; i < count && result != 0; ++i) {
+        if (NodePath(devices[i]) == path) result = KxLibusbResult(libusb_get_device_descriptor(devices[i], &descriptor));
+    }
     libusb_free_device_list(devices, 1);
-    return found ? 0 : KXLIB_ERR_DEVICE_NOT_PRESENT;
+    return result;
+}
+
+uint32_t OpPathIds(void*, const char* path, uint16_t* vendorId, uint16_t* productId) {
+    Driver& driver = TheDriver();
+    std::lock_guard lock(driver.mutex);
+    if (vendorId == nullptr || productId == nullptr) return KX_SYSERR_INVALID_PARAMETER;
+    libusb_device_descriptor descriptor{};
+    if (const uint32_t result = DescriptorAt(driver, path, descriptor)) {
+        return result == KXLIB_ERR_DEVICE_NOT_PRESENT ? KX_SYSERR_FILE_NOT_FOUND : result;
+    }
+    *vendorId = descriptor.idVendor;
+    *productId = descriptor.idProduct;
+    return 0;
 }
 
 // An open device is asked about through its node: the kernel answers a
@@ -299,7 +343,8 @@ uint32_t PathPresent(Driver& driver, const char* path) {
 uint32_t OpDevicePresent(void*, KxUsbHandle handle, const char* path) {
     Driver& driver = TheDriver();
     std::lock_guard lock(driver.mutex);
-    if (handle == nullptr) return PathPresent(driver, path);
+    libusb_device_descriptor descriptor{};
+    if (handle == nullptr) return DescriptorAt(driver, path, descriptor);
     KxLibusbView* view = driver.FindView(handle);
     if (view == nullptr) return KX_SYSERR_INVALID_HANDLE;
     const int active = libusb_kernel_driver_active(view->device->handle, 0);
@@ -320,6 +365,8 @@ constexpr KxUsbDriverOps kOps = {
     OpWatchChanges,
     OpUnwatchChanges,
     OpDevicePresent,
+    OpHoldDevice,
+    OpPathIds,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // box is a control transfer on endpoint 0; the pipes are bookkeeping plus a
 // clear-halt on reset.
 #include <libusb.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -58,24 +59,22 @@ uint32_t ActivateConfiguration(libusb_device_handle* handle) {
     return KxLibusbResult(libusb_set_configuration(handle, kConfiguration));
 }
 
-// Configuration 1 and interface 0; a kernel driver bound to it is detached
-// for the time of the claim.
 uint32_t Configure(KxLibusbView& view, KxLibusbRequest&) {
     KxLibusbDevice& device = *view.device;
-    if (device.claimed) return KXLIB_ERR_ALREADY_CONFIGURED;
-    if (const uint32_t result = ActivateConfiguration(device.handle)) return result;
-    libusb_set_auto_detach_kernel_driver(device.handle, 1);  // not supported: nothing to detach
-    if (const uint32_t result = KxLibusbResult(libusb_claim_interface(device.handle, kInterface))) return result;
-    device.claimed = true;
+    if (device.configured) return KXLIB_ERR_ALREADY_CONFIGURED;
+    if (const uint32_t result = KxLibusbClaim(device)) return result;
+    device.configured = true;
     return 0;
 }
 
+// A held device keeps its interface until the hold ends, so no other
+// program can claim it between an unconfigure and the next configure.
 uint32_t Unconfigure(KxLibusbView& view, KxLibusbRequest&) {
     KxLibusbDevice& device = *view.device;
     if (device.boundPipes > 0) return KXLIB_ERR_OPEN_PIPES;
-    if (!device.claimed) return KXLIB_ERR_NOT_CONFIGURED;
-    device.claimed = false;
-    return KxLibusbResult(libusb_release_interface(device.handle, kInterface));
+    if (!device.configured) return KXLIB_ERR_NOT_CONFIGURED;
+    device.configured = false;
+    return device.holder == nullptr ? KxLibusbReleaseClaim(device) : 0;
 }
 
 uint32_t DriverVersion(KxLibusbView&, KxLibusbRequest& r) {
@@ -89,7 +88,7 @@ uint32_t DriverVersion(KxLibusbView&, KxLibusbRequest& r) {
 
 uint32_t BindPipe(KxLibusbView& view, KxLibusbRequest& r) {
     if (r.input == nullptr || r.inputSize < 1 || r.input[0] == 0) return KXLIB_ERR_INVALID_PARAMETER;
-    if (!view.device->claimed) return KXLIB_ERR_NOT_CONFIGURED;
+    if (!view.device->configured) return KXLIB_ERR_NOT_CONFIGURED;
     if (view.endpoint != 0) return KXLIB_ERR_ALREADY_BOUND;
     view.endpoint = r.input[0];
     view.device->boundPipes += 1;
@@ -148,15 +147,33 @@ KxLibusbContext::~KxLibusbContext() {
     if (context != nullptr) libusb_exit(context);
 }
 
-KxLibusbDevice::KxLibusbDevice(std::shared_ptr<KxLibusbContext> owner, libusb_device_handle* opened)
-    : context(std::move(owner)), handle(opened) {
+KxLibusbDevice::KxLibusbDevice(std::shared_ptr<KxLibusbContext> owner, int openedNode, libusb_device_handle* opened)
+    : context(std::move(owner)), node(openedNode), handle(opened) {
     const uint32_t wait = kKxLibusbDefaultWaitMs;
     for (size_t i = 0; i < 4; ++i) timeouts[4 + i] = static_cast<uint8_t>(wait >> (8 * i));
 }
 
 KxLibusbDevice::~KxLibusbDevice() {
-    if (claimed) libusb_release_interface(handle, kInterface);
-    libusb_close(handle);
+    KxLibusbReleaseClaim(*this);
+    libusb_close(handle);  // leaves the node, which libusb did not open, to us
+    close(node);
+}
+
+// A kernel driver bound to the interface is detached for the time of the
+// claim.
+uint32_t KxLibusbClaim(KxLibusbDevice& device) {
+    if (device.claimed) return 0;
+    if (const uint32_t result = ActivateConfiguration(device.handle)) return result;
+    libusb_set_auto_detach_kernel_driver(device.handle, 1);  // not supported: nothing to detach
+    if (const uint32_t result = KxLibusbResult(libusb_claim_interface(device.handle, kInterface))) return result;
+    device.claimed = true;
+    return 0;
+}
+
+uint32_t KxLibusbReleaseClaim(KxLibusbDevice& device) {
+    if (!device.claimed) return 0;
+    device.claimed = false;
+    return KxLibusbResult(libusb_release_interface(device.handle, kInterface));
 }
 
 unsigned int KxLibusbDevice::WaitMs() const {

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,20 +23,23 @@ constexpr SignalRow kSignals[] = {
     {SIGTERM, StopRequest::Terminate},
 };
 
-volatile sig_atomic_t gPending = static_cast<sig_atomic_t>(StopRequest::None);
+// Read by every box's thread while the handler writes it: a lock-free atomic
+// serves both (a volatile sig_atomic_t is safe for the handler only).
+std::atomic<int> gPending{static_cast<int>(StopRequest::None)};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr char kStoppingNote[] =
     "\nkxload: stopping after the current step; a second Ctrl-C or signal ends it at once\n";
 
 void NoteStop(int signal) {
-    if (gPending != static_cast<sig_atomic_t>(StopRequest::None)) {
+    if (gPending.load() != static_cast<int>(StopRequest::None)) {
         // Asked twice: end now, as the signal does by default.
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
     for (const SignalRow& row : kSignals) {
-        if (row.signal == signal) gPending = static_cast<sig_atomic_t>(row.request);
+        if (row.signal == signal) gPending.store(static_cast<int>(row.request));
     }
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kStoppingNote, sizeof kStoppingNote - 1);
 }
@@ -58,7 +62,7 @@ void CatchStopRequests() {
     for (const SignalRow& row : kSignals) sigaction(row.signal, &action, nullptr);
 }
 
-StopRequest PendingStop() { return static_cast<StopRequest>(gPending); }
+StopRequest PendingStop() { return static_cast<StopRequest>(gPending.load()); }
 
 void EndAsStopped(StopRequest request) {
     std::fflush(nullptr);
