@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "image/HexImage.h"
 #include "kxlib/platform/KxInputFile.h"
 
@@ -93,23 +94,6 @@ std::string MakeHexFile(uint32_t size, std::vector<uint8_t>& image) {
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// ---- Figures
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
-    return ratios;
 }
 
 // ---- Processes
@@ -209,7 +193,7 @@ void Check(bool ok, const char* what) {
     gAllCorrect = false;
 }
 
-void PrintSpread(const char* name, Spread s, const char* unit) {
+void PrintSpread(const char* name, bench::Spread s, const char* unit) {
     std::printf("  %-34s %9.2f %9.2f %9.2f  %s\n", name, s.min, s.median, s.max, unit);
 }
 
@@ -259,18 +243,18 @@ int main(int argc, char** argv) {
             bareKiB.push_back(PeakKiB(bare, figurePath));
         }
         std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
-        for (const Tool& tool : tools) PrintSpread(tool.name, SpreadOf(tool.cpuMs), "ms CPU");
+        for (const Tool& tool : tools) PrintSpread(tool.name, bench::SpreadOf(tool.cpuMs), "ms CPU");
         for (size_t t = 1; t < tools.size(); ++t) {
             const std::string name = std::string("kxload / ") + (t == 1 ? "objcopy" : "srec_cat") + ", by round";
-            PrintSpread(name.c_str(), SpreadOf(Ratios(tools[0].cpuMs, tools[t].cpuMs)), "");
+            PrintSpread(name.c_str(), bench::SpreadOf(bench::PairRatios(tools[0].cpuMs, tools[t].cpuMs)), "");
         }
-        const double ratio = SpreadOf(tools[0].cpuMs).median / SpreadOf(tools[1].cpuMs).median;
+        const double ratio = bench::SpreadOf(tools[0].cpuMs).median / bench::SpreadOf(tools[1].cpuMs).median;
         std::printf("  kxload / objcopy, ratio of medians %.2f (goal at most %.2f: %s)\n", ratio, kCpuGoal,
                     Verdict(ratio <= kCpuGoal));
-        const double aboveMiB = (SpreadOf(tools[0].peakKiB).median - SpreadOf(bareKiB).median) / 1024;
+        const double aboveMiB = (bench::SpreadOf(tools[0].peakKiB).median - bench::SpreadOf(bareKiB).median) / 1024;
         const double allowedMiB = (text.size() + 2.0 * size) / (1024 * 1024) + 2;
-        for (const Tool& tool : tools) PrintSpread(tool.name, SpreadOf(tool.peakKiB), "KiB peak");
-        PrintSpread(("kxload " + bare[1]).c_str(), SpreadOf(bareKiB), "KiB peak");
+        for (const Tool& tool : tools) PrintSpread(tool.name, bench::SpreadOf(tool.peakKiB), "KiB peak");
+        PrintSpread(("kxload " + bare[1]).c_str(), bench::SpreadOf(bareKiB), "KiB peak");
         std::printf("  kxload check above the bare program %.2f MiB (goal at most %.2f MiB: %s)\n", aboveMiB,
                     allowedMiB, Verdict(aboveMiB <= allowedMiB));
 
@@ -286,9 +270,9 @@ int main(int argc, char** argv) {
             readerMs.push_back(Millis([&] { ReadHexImage(hexPath, buffer.get(), kImageBufferSize, result, observer); }));
             floorMs.push_back(Millis([&] { ReadPiecesOnly(hexPath); }));
         }
-        PrintSpread("reader (in process)", SpreadOf(readerMs), "ms");
-        PrintSpread("floor: the file read in pieces", SpreadOf(floorMs), "ms");
-        PrintSpread("reader / floor, by round", SpreadOf(Ratios(readerMs, floorMs)), "");
+        PrintSpread("reader (in process)", bench::SpreadOf(readerMs), "ms");
+        PrintSpread("floor: the file read in pieces", bench::SpreadOf(floorMs), "ms");
+        PrintSpread("reader / floor, by round", bench::SpreadOf(bench::PairRatios(readerMs, floorMs)), "");
         std::printf("\n");
     }
     std::filesystem::remove_all(dir);
