@@ -11,7 +11,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +56,12 @@ protected:
     // The "device" of each of the JSON's boxes, in order.
     static std::vector<std::string> Devices(const std::string& json) {
         std::vector<std::string> devices;
-        const std::regex device("\\{\"device\": \"([^\"]+)\"");
-        for (auto it = std::sregex_iterator(json.begin(), json.end(), device); it != std::sregex_iterator(); ++it) {
-            devices.push_back((*it)[1]);
+        const std::string key = "{\"device\": \"";
+        for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+            const size_t start = at + key.size();
+            const size_t end = json.find('"', start);
+            if (end == std::string::npos) break;
+            devices.push_back(json.substr(start, end - start));
         }
         return devices;
     }

@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 // Runs the helper in `workDir` with `environment`; stdout and stderr together.
 std::string RunHelper(const std::string& workDir, const std::string& environment, const std::string& library,
                       const std::string& moveTo) {
-    const std::string command = "cd '" + workDir + "' && env " + environment + " '" + KX_RELATIVE_LOAD_HELPER +
+    // Without leak checking in the helper: LeakSanitizer's tracer (gcc 12)
+    // misreads the dynamic TLS of a library the helper loads with dlopen and
+    // crashes, which says nothing about where the driver module comes from.
+    const std::string command = "cd '" + workDir + "' && env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+                                environment + " '" + KX_RELATIVE_LOAD_HELPER +
                                 "' '" + library + "' '" + moveTo + "' 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -44,25 +43,16 @@ std::string AppendWholeLine(const std::string& path, const std::string& line) {
     return "";
 }
 
-std::string UtcIsoTime(std::chrono::system_clock::time_point time) {
-    const auto since = time.time_since_epoch();
-    const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
+std::tm UtcCalendar(std::time_t seconds) {
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(milliseconds));
-    return text;
+    return utc;
 }
 
-std::string LocalClockTime(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+std::tm LocalCalendar(std::time_t seconds) {
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    return local;
 }
 
 }  // namespace kxload
