@@ -14,4 +14,4 @@ source scripts/virtual-box.sh
 if ! real_box_configured; then
   start_virtual_box build
 fi
-build/loader/qt/kxloader "$@"
+build/bin/kxloader "$@"

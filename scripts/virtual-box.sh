@@ -25,7 +25,7 @@ stop_virtual_box() {
 }
 
 start_virtual_box() {
-  local kxbox="$1/tools/kxbox/kxbox" path=""
+  local kxbox="$1/bin/kxbox" path=""
   if [[ ! -x "$kxbox" ]]; then
     echo "The virtual box (kxbox) is not built in $1." >&2
     return 1

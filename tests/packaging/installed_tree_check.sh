@@ -27,6 +27,9 @@ done < <(find "$prefix/bin" "$libdir" -maxdepth 1 -type f \( -name 'kx*' -o -nam
 version=$(env -u LD_LIBRARY_PATH "$prefix/bin/kxload" --version) || fail "kxload --version"
 [[ $version =~ ^kxload\ [0-9.]+\ \(KxLib\ 1\.61\)$ ]] || fail "kxload --version said '$version'"
 env -u LD_LIBRARY_PATH "$prefix/bin/kxbox" --help >/dev/null || fail "kxbox --help"
+for program in "$prefix"/bin/kx*; do
+  "$here/planted_libraries_check.sh" "$program" || fail "$program loads libraries from its working folder"
+done
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u LD_LIBRARY_PATH HOME=/nonexistent)
   "${as_user[@]}" "$prefix/bin/kxload" --version >/dev/null || fail "kxload --version as uid 65534"
