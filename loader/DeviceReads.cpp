@@ -34,6 +34,20 @@ uint32_t SerialNumberOf(KxDeviceHandle handle, uint32_t type) {
     return GetKxSerialNr(handle);
 }
 
+UsbListRead ListedUsbDevices(uint32_t result) {
+    UsbListRead read;
+    read.result = result;
+    if (result != 0 && result != KXLIB_ERR_DEVICE_NOT_FOUND) return read;
+    // The count is asked again after every line.
+    for (uint32_t i = 0; i < GetKxUsbDeviceCount(); ++i) {
+        if (GetKxUsbDeviceHandle(i) == nullptr) continue;  // pulled out since it was listed
+        read.lines.push_back(UsbListLine(i));
+        read.indexes.push_back(i);
+    }
+    read.refused = GetKxUsbRefusedCount();
+    return read;
+}
+
 }  // namespace
 
 bool NameReadGoesOn(uint32_t result) { return result == 0 || result == KXLIB_ERR_IF_NO_PROGRAM; }
@@ -94,12 +108,9 @@ DeviceCheckRead ReadDeviceCheck(KxDeviceHandle handle) {
     return read;
 }
 
-UsbListRead ReadUsbList() {
-    UsbListRead read;
-    read.result = InitKxUsbDeviceList();
-    if (read.result != 0 && read.result != KXLIB_ERR_DEVICE_NOT_FOUND) return read;
-    // The count is asked again after every line.
-    for (uint32_t i = 0; i < GetKxUsbDeviceCount(); ++i) read.lines.push_back(UsbListLine(i));
-    read.refused = GetKxUsbRefusedCount();
-    return read;
+UsbListRead ReadUsbList() { return ListedUsbDevices(InitKxUsbDeviceList()); }
+
+UsbListRead ReadUsbListUpdate() {
+    uint32_t added = 0;
+    return ListedUsbDevices(UpdateKxUsbDeviceList(nullptr, 0, &added));
 }

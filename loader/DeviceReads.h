@@ -41,10 +41,17 @@ struct DeviceCheckRead {
 };
 DeviceCheckRead ReadDeviceCheck(KxDeviceHandle handle);
 
-// The USB listing: line i describes device i.
+// The USB listing: line i describes the device at the library's index
+// indexes[i].
 struct UsbListRead {
     uint32_t result = 0;
     std::vector<std::string> lines;
+    std::vector<uint32_t> indexes;
     uint32_t refused = 0;  // devices found that this user may not open
 };
+// Lists anew (closing every open USB device): device i on line i.
 UsbListRead ReadUsbList();
+// Adds the devices plugged in since the last listing and drops those pulled
+// out, keeping open devices open and at their indexes; the indexes of
+// devices pulled out are left out.
+UsbListRead ReadUsbListUpdate();

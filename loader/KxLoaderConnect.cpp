@@ -69,6 +69,7 @@ void KxLoaderDlg::ScanUsb() {
     view_.ExchangeData(true);
     fields_.connectionChoice = kUsbChoice;
     view_.ListResetContent();
+    state_.usbLineIndexes.clear();
     state_.selectedUsbIndex = -1;
     view_.ExchangeData(false);
 
@@ -91,15 +92,28 @@ void KxLoaderDlg::ScanUsb() {
 }
 
 void KxLoaderDlg::ShowUsbList(const UsbListRead& listed, RefusedNote note) {
-    view_.ListResetContent();
     if (listed.result != 0 && listed.result != KXLIB_ERR_DEVICE_NOT_FOUND) {
+        view_.ListResetContent();
+        state_.usbLineIndexes.clear();
         ReportKxError("InitKxUsbDeviceList", listed.result);
         view_.ExchangeData(false);
         return;
     }
+    FillUsbList(listed);
+    view_.ExchangeData(false);
+    NoteRefusedUsbBoxes(listed.refused, note);
+}
+
+void KxLoaderDlg::FillUsbList(const UsbListRead& listed) {
+    view_.ListResetContent();
+    // The lines come in index order and begin with the right-aligned index,
+    // so the sorted list keeps that order.
+    state_.usbLineIndexes = listed.indexes;
+    int selectedLine = -1;
     for (size_t i = 0; i < listed.lines.size(); ++i) {
         const int line = view_.ListAddString(listed.lines[i]);
-        if (line >= 0) view_.ListSetItemData(line, static_cast<uint32_t>(i));
+        if (line >= 0) view_.ListSetItemData(line, listed.indexes[i]);
+        if (static_cast<int32_t>(listed.indexes[i]) == state_.selectedUsbIndex) selectedLine = line;
     }
     if (!listed.lines.empty()) {
         view_.EnableControl(ctl::DeviceList, true);
@@ -107,17 +121,26 @@ void KxLoaderDlg::ShowUsbList(const UsbListRead& listed, RefusedNote note) {
         view_.ListAddString(texts::NoDevicesFound);
         view_.EnableControl(ctl::DeviceList, false);
     }
-    view_.ExchangeData(false);
-    const bool newRefusal = listed.refused > usbRefusedNoted_;
-    usbRefusedNoted_ = listed.refused;
-    if (listed.refused != 0 && (note == RefusedNote::Always || newRefusal)) {
-        view_.ShowMessage(FormatText(texts::UsbDevicesRefusedFormat, listed.refused, listed.refused));
+    // A box that stays open keeps its line selected.
+    view_.ListSetCurSel(selectedLine);
+}
+
+void KxLoaderDlg::NoteRefusedUsbBoxes(uint32_t refused, RefusedNote note) {
+    const bool newRefusal = refused > usbRefusedNoted_;
+    usbRefusedNoted_ = refused;
+    if (refused != 0 && (note == RefusedNote::Always || newRefusal)) {
+        view_.ShowMessage(FormatText(texts::UsbDevicesRefusedFormat, refused, refused));
     }
 }
 
 bool KxLoaderDlg::SelectedUsbDeviceIsConnected() {
     return state_.connectionKind == kUsbOpened && state_.deviceInfoValid &&
-           state_.selectedUsbIndex == view_.ListGetCurSel();
+           state_.selectedUsbIndex == UsbIndexOfLine(view_.ListGetCurSel());
+}
+
+int32_t KxLoaderDlg::UsbIndexOfLine(int line) const {
+    if (line < 0 || static_cast<size_t>(line) >= state_.usbLineIndexes.size()) return -1;
+    return static_cast<int32_t>(state_.usbLineIndexes[static_cast<size_t>(line)]);
 }
 
 void KxLoaderDlg::SelectUsbDevice() {
@@ -126,10 +149,9 @@ void KxLoaderDlg::SelectUsbDevice() {
     if (SelectedUsbDeviceIsConnected()) return;
     SetText(ctl::DownloadStatus, texts::Blank);
     CloseDevices();
-    // The list is sorted and its lines begin with the right-aligned index, so
-    // a line's position is its device index.
-    state_.selectedUsbIndex = view_.ListGetCurSel();
-    view_.ListSetCurSel(state_.selectedUsbIndex);
+    const int line = view_.ListGetCurSel();
+    state_.selectedUsbIndex = UsbIndexOfLine(line);
+    view_.ListSetCurSel(line);
     view_.ExchangeData(true);
     fields_.connectionChoice = kUsbChoice;
     view_.ExchangeData(false);

@@ -57,6 +57,7 @@ public:
     void SelectUsbDevice();
     // A USB box was plugged in or pulled out (on the window's thread).
     void OnUsbChanged();
+    void UpdateUsbListAroundOpenBox();
     // Shows the outcome of a device check (ReadDeviceCheck).
     void CheckDevice(const DeviceCheckRead& read);
     void ShowDeviceInfo();
@@ -142,10 +143,15 @@ private:
     // ended the refresh.
     bool ShowProgramRow(uint32_t program, const MemoryBlocksRead& read);
     bool SelectedUsbDeviceIsConnected();
+    // The library USB index of a list line; -1 for none.
+    int32_t UsbIndexOfLine(int line) const;
     // The device list from a listing; the note on boxes this user may not
     // open after every scan, or after a listing only when there are more.
     enum class RefusedNote { Always, WhenMore };
     void ShowUsbList(const UsbListRead& listed, RefusedNote note);
+    // The lines alone, leaving the other fields as the user has them.
+    void FillUsbList(const UsbListRead& listed);
+    void NoteRefusedUsbBoxes(uint32_t refused, RefusedNote note);
     void WatchUsbChanges();
     void ClearDeviceInfo();
     void EndDialog(DialogEnd how);

@@ -2,11 +2,9 @@
 // list follows them without "Scan USB", and a box that was open and is pulled
 // out closes its link.
 //
-// Listing again closes every open USB device and gives every USB line a new
-// device, so the list is listed again only while no USB box is open.  While
-// one is open, its own leaving is noticed at once; any other change waits,
-// and the list follows it as soon as that box is closed (OFFLINE, another
-// link, or its own leaving).
+// Listing anew closes every open USB device, so while a USB box is open the
+// list is updated around it instead: boxes plugged in are added, boxes
+// pulled out are dropped, and the open box keeps its line.
 #include "loader/FormatText.h"
 #include "loader/KxLoaderDlg.h"
 #include "loader/LoaderPanels.h"
@@ -28,7 +26,10 @@ void KxLoaderDlg::WatchUsbChanges() {
 void KxLoaderDlg::OnUsbChanged() {
     if (!usbWatch_ || busy_ || HasEnded() || view_.InModal()) return;
     const bool usbBoxOpen = state_.connectionKind == kUsbOpened;
-    if (usbBoxOpen && GetKxUsbDevicePresent(state_.deviceHandle) != KXLIB_ERR_DEVICE_NOT_PRESENT) return;
+    if (usbBoxOpen && GetKxUsbDevicePresent(state_.deviceHandle) != KXLIB_ERR_DEVICE_NOT_PRESENT) {
+        UpdateUsbListAroundOpenBox();
+        return;
+    }
     usbWatch_->Taken();
     // The open box was pulled out: its link closes as by OFFLINE, once.
     if (usbBoxOpen) OnOffline();
@@ -39,5 +40,18 @@ void KxLoaderDlg::OnUsbChanged() {
             [this, listed, usbBoxOpen] {
                 ShowUsbList(*listed, RefusedNote::WhenMore);
                 if (usbBoxOpen) view_.ShowMessage(texts::UsbBoxUnplugged);
+            });
+}
+
+void KxLoaderDlg::UpdateUsbListAroundOpenBox() {
+    usbWatch_->Taken();
+    auto listed = std::make_shared<UsbListRead>();
+    RunWork(panels::StartsWork, [listed] { *listed = ReadUsbListUpdate(); },
+            [this, listed] {
+                // When the driver could not list, the lines stay until the
+                // next change or "Scan USB".
+                if (listed->result != 0) return;
+                FillUsbList(*listed);
+                NoteRefusedUsbBoxes(listed->refused, RefusedNote::WhenMore);
             });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "image/HexImage.h"
 #include "kxlib/KxLib.h"
@@ -39,7 +40,8 @@ struct LoaderState {
     KxDeviceHandle deviceHandle = nullptr;  // the device all device operations go to
     uint32_t connectionKind = kNothingOpened;
     uint32_t commDeviceType = KX_TAVO_IF_COM;  // passed to OpenKxCommDevice; never changed
-    int32_t selectedUsbIndex = -1;             // selected list line = library USB index
+    int32_t selectedUsbIndex = -1;             // library USB index of the selected list line
+    std::vector<uint32_t> usbLineIndexes;      // library USB index of each list line
     uint32_t deviceType = 0;                   // from GetKxDeviceTyp; 0 none
     uint32_t serialNumber = 0;
     uint8_t deviceInfoValid = 0;  // 1 while serialNumber and firmwareVersion come from the device

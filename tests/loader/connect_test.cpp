@@ -381,17 +381,19 @@ TEST_F(SelectUsbDevice, ADeviceGoneSinceTheListingGivesTwoReports) {
     ExpectNoDeviceShown(view);
 }
 
-TEST_F(SelectUsbDevice, ALineWithoutADeviceSaysSoInsteadOfShowingCodeZero) {
+// The line "No kx-devices found" stands for no device: chosen, it opens
+// nothing and shows no error (once it was taken as device 0, whose missing
+// handle was reported).
+TEST_F(SelectUsbDevice, ALineWithoutADeviceOpensNothing) {
     StartDialog();
     Click(ctl::Usb);
     view.SelectLine(0);         // "No kx-devices found ...", in the disabled list
     dialog->SelectUsbDevice();  // as if it had been chosen
-    EXPECT_EQ(TakeMessages(),
-              (std::vector<std::string>{
-                  "FEHLER bei GetKxUsbDeviceHandle(): \nDas Ger\xE4t ist nicht mehr in der Liste.\n\nERROR\n"
-                  "The device is no longer in the list.",
-                  Report("GetKxDeviceTyp", KXLIB_ERR_UNKNOWN_DEVICE_HANDLE)}));
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
     EXPECT_EQ(view.CheckedRadio(), 5);
+    EXPECT_EQ(dialog->State().selectedUsbIndex, -1);
+    EXPECT_EQ(dialog->State().deviceHandle, nullptr);
+    ExpectNoDeviceShown(view);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <functional>
 
-#include "loader/LoaderTexts.h"
+#include "loader/FormatText.h"
 #include "loader/LoaderFixture.h"
+#include "loader/LoaderTexts.h"
 
 namespace {
 
@@ -101,33 +102,47 @@ TEST_F(UsbChanges, APulledOutOpenBoxClosesItsLinkGreysThePanelsAndSaysSoOnce) {
         EXPECT_FALSE(view.Enabled(id)) << id;
 }
 
-// Listing again would close the open box: the list waits until it is closed.
-TEST_F(UsbChanges, AnotherBoxComingOrGoingLeavesTheOpenBoxAloneUntilItIsClosed) {
+// Listing anew would close the open box (formerly the list waited until it
+// was closed): the list is updated around it, and a line pulled out before
+// another leaves a gap in the indexes, so a line's position is no longer its
+// box's index.
+TEST_F(UsbChanges, AnotherBoxComingOrGoingIsListedWhileTheOpenBoxStaysOpen) {
     AddInterface(0x31);
     const size_t leaving = AddInterface(0x32);
+    AddInterface(0x33);
     StartDialog();
     Click(ctl::Usb);
     OpenFirstLine();
-    const std::vector<std::string> listed = view.ListTexts();
+    view.TypeText(ctl::ReadAddress, "0");  // typed, not yet used: the update leaves it
 
-    AddInterface(0x33);
     usb.Unplug(leaving);
-    RunPostedForAWhile();
-    EXPECT_EQ(view.ListTexts(), listed);
-    EXPECT_EQ(view.ListGetCurSel(), 0);
+    AddInterface(0x34);
+    const auto lineOf = [this](uint32_t serial) {
+        const std::vector<std::string> texts = view.ListTexts();
+        for (size_t line = 0; line < texts.size(); ++line) {
+            if (texts[line].find(usbtest::SerialText(usbtest::ProcessSerial(serial))) != std::string::npos)
+                return static_cast<int>(line);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(RunPostedUntil([&] { return lineOf(0x32) == -1 && lineOf(0x34) != -1; }));
+    EXPECT_EQ(DeviceLines(), 3u);
+    EXPECT_EQ(view.ListTexts()[0].rfind(" 0:", 0), 0u) << view.ListTexts()[0];
+    EXPECT_EQ(view.ListTexts()[1].rfind(" 2:", 0), 0u) << "index 1 is a gap: " << view.ListTexts()[1];
+    EXPECT_EQ(view.ListGetCurSel(), 0) << "the open box keeps its line";
+    EXPECT_EQ(view.Text(ctl::ReadAddress), "0");
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
-    view.TypeText(ctl::ReadAddress, "0");
     Click(ctl::Read);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{}) << "the open box still answers";
     EXPECT_EQ(dialog->State().connectionKind, 50u);
 
-    Click(ctl::Offline);
-    ASSERT_TRUE(RunPostedUntil([&] { return view.ListTexts() != listed; }));
-    ASSERT_EQ(DeviceLines(), 2u);
-    EXPECT_EQ(view.ListTexts()[0], listed[0]);
-    EXPECT_NE(view.ListTexts()[1].find(usbtest::SerialText(usbtest::ProcessSerial(0x33))), std::string::npos)
-        << "the box plugged in instead of the one pulled out";
-    EXPECT_EQ(view.ListGetCurSel(), -1);
+    for (uint32_t serial : {0x33u, 0x34u}) {
+        SCOPED_TRACE(serial);
+        SelectLine(lineOf(serial));
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+        EXPECT_EQ(view.Text(ctl::SerialNumberText), FormatText("%x (hex) ", serial));
+        EXPECT_EQ(view.ListGetCurSel(), lineOf(serial));
+    }
 }
 
 TEST_F(UsbChanges, AnOpenBoxOnComStaysOpenWhileTheUsbListFollows) {

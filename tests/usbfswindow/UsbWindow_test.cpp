@@ -69,8 +69,8 @@ TEST_F(UsbWindow, ListsOpensAndShowsABoxOnUsb) {
     EXPECT_TRUE(Enabled(ctl::ReadHexFile));
 }
 
-// Through libusb's hotplug events: the list follows the cable, and the open
-// box pulled out closes its link with one message.
+// Through libusb's hotplug events: the list follows the cable, also while a
+// box is open, and the open box pulled out closes its link with one message.
 TEST_F(UsbWindow, TheListFollowsBoxesPluggedInAndPulledOut) {
     Start();
     Click(ctl::Usb);
@@ -88,12 +88,16 @@ TEST_F(UsbWindow, TheListFollowsBoxesPluggedInAndPulledOut) {
     ExpectNoMessage();
     ASSERT_TRUE(Enabled(ctl::ReadHexFile));
 
-    // Another box going leaves the open one alone.
+    // Other boxes going and coming are listed around the open one, which
+    // stays open and selected.
     testbed.Unplug(second);
-    QTest::qWait(500);
-    Settle();
+    ASSERT_TRUE(SettleUntil([this] { return List()->count() == 1; }));
+    PlugBox(3, 5);
+    const QString thirdSerial = QString::asprintf("SN: %8.8X", usbtest::ProcessSerial(3));
+    ASSERT_TRUE(SettleUntil([&] { return ListRowWith(thirdSerial) >= 0; }));
     ExpectNoMessage();
-    EXPECT_EQ(List()->currentRow(), firstRow);
+    EXPECT_EQ(List()->count(), 2);
+    EXPECT_EQ(List()->currentRow(), ListRowWith(firstSerial));
     EXPECT_TRUE(Enabled(ctl::ReadHexFile));
     EXPECT_EQ(Shown(ctl::DeviceTypeText), QStringLiteral("KX Tavo Interface (USB connected)"));
 
@@ -106,7 +110,8 @@ TEST_F(UsbWindow, TheListFollowsBoxesPluggedInAndPulledOut) {
     EXPECT_TRUE(Checked(ctl::Offline));
     EXPECT_FALSE(Enabled(ctl::ReadHexFile));
     EXPECT_FALSE(Enabled(ctl::MemoryBlocksGroup));
-    EXPECT_FALSE(List()->isEnabled()) << "no box left";
+    EXPECT_EQ(List()->count(), 1);
+    EXPECT_EQ(ListRowWith(thirdSerial), 0) << "the box left";
 }
 
 }  // namespace
