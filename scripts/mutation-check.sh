@@ -6,11 +6,13 @@
 # or why it could not be tried.  Takes some minutes; it is not part of
 # scripts/test.sh.
 #
-#   scripts/mutation-check.sh [--build-dir DIR] [--list] [NAME...]
+#   scripts/mutation-check.sh [--build-dir DIR] [--list | --check] [NAME...]
 #
 # DIR is a configured build folder (default build/, as scripts/test.sh makes
 # it).  With names, only those changes are tried.  Exit status 0 when every
 # change tried was caught, 1 when one survived or could not be tried.
+# --check only looks whether each change's text is still in its file, once
+# (a test does, so that the list follows the sources).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,8 +25,8 @@ changes=(
   "libusb-short-as-full@kxlib/platform/posix/usb/KxLibusbRequests.cpp@bytes = done > 0 ? static_cast<uint32_t>(done) : 0;@bytes = done >= 0 ? length : 0;@usbfs_tests@*"
   "crc-polynomial@kxlib/KxCrc16.cpp@kPolynomial = 0x1021;@kPolynomial = 0x1221;@kxlib_tests@*"
   "block-repetitions@kxlib/KxDownload.cpp@kBlockRepetitions = 3;@kBlockRepetitions = 4;@kxlib_tests@*"
-  "hex-checksum-any-line@image/HexDecoder.cpp@if (checksum != expected) {@if (checksum != expected && false) {@image_tests@*"
-  "hex-checksum-data-line@image/HexDecoder.cpp@|| static_cast<uint8_t>(sum + checksum) != 0)@|| (static_cast<uint8_t>(sum + checksum) != 0 && false))@image_tests@*"
+  "hex-checksum-any-line@image/HexLineDecoder.cpp@if (checksum != expected) {@if (checksum != expected && false) {@image_tests@*"
+  "hex-checksum-data-line@image/HexLineDecoder.cpp@|| static_cast<uint8_t>(sum + checksum) != 0)@|| (static_cast<uint8_t>(sum + checksum) != 0 && false))@image_tests@*"
   "fit-end-boundary@image/MemoryBlockFit.cpp@if (imageMax > blocks.*rule.end)@if (imageMax >= blocks.*rule.end)@image_tests@*"
   "usb-reply-one-short@kxlib/KxCommandLink.cpp@bytesReturned >= reply.size()@bytesReturned + 1 >= reply.size()@kxlib_tests@*"
 )
@@ -32,11 +34,13 @@ changes=(
 build=build
 only=()
 list=false
+check=false
 while (($#)); do
   case "$1" in
     --build-dir) build="$2"; shift 2 ;;
     --list) list=true; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    --check) check=true; shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) only+=("$1"); shift ;;
   esac
 done
@@ -47,6 +51,19 @@ if $list; then
     printf '%-28s %-42s %s\n' "$name" "$file" "$program"
   done
   exit 0
+fi
+
+if $check; then
+  stale=0
+  for change in "${changes[@]}"; do
+    IFS='@' read -r name file from _ _ _ <<<"$change"
+    count=$(FROM="$from" perl -0777 -ne 'my $n = () = /\Q$ENV{FROM}\E/g; print $n' "$file" 2>/dev/null) || count=0
+    if [[ $count != 1 ]]; then
+      echo "$name: \"$from\" found ${count:-0} times in $file"
+      stale=1
+    fi
+  done
+  exit $stale
 fi
 
 if [[ ! -f "$build/build.ninja" && ! -f "$build/Makefile" ]]; then
